@@ -1,0 +1,39 @@
+// The operating-system services a hook transaction needs, addressed with 32-bit addresses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/detours/hook_types.h"
+
+namespace hook {
+
+// Reads, allocates, re-protects and writes code; one implementation per platform, one for tests.
+class CodeMemory {
+public:
+    virtual ~CodeMemory() = default;
+
+    // Copies up to out.size() bytes from `address`; returns how many were readable.
+    virtual size_t read(uint32_t address, std::span<uint8_t> out) = 0;
+
+    // Returns the address of `size` fresh bytes that are writable and executable, 0 on failure.
+    virtual uint32_t allocate_executable(uint32_t size) = 0;
+
+    // Releases memory from allocate_executable.
+    virtual void free_executable(uint32_t address) = 0;
+
+    // Makes [address, address+size) writable; `saved` receives what restore() needs.
+    virtual LONG make_writable(uint32_t address, uint32_t size, uint32_t& saved) = 0;
+
+    // Puts back the protection make_writable replaced.
+    virtual LONG restore(uint32_t address, uint32_t size, uint32_t saved) = 0;
+
+    // Stores bytes at an address that is currently writable.
+    virtual void write(uint32_t address, std::span<const uint8_t> bytes) = 0;
+
+    // Discards stale decoded instructions after code at [address, address+size) changed.
+    virtual void flush(uint32_t address, uint32_t size) = 0;
+};
+
+}  // namespace hook

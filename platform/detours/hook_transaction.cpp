@@ -1,0 +1,215 @@
+#include "platform/detours/hook_transaction.h"
+
+#include <array>
+#include <new>
+
+#include "platform/detours/trampoline.h"
+
+namespace hook {
+namespace {
+
+// Converts a pointer to the 32-bit address space the hook layer works in.
+bool to_address(const void* pointer, uint32_t& address) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+    if constexpr (sizeof(uintptr_t) > sizeof(uint32_t)) {
+        if (value > UINT32_MAX) return false;
+    }
+    address = static_cast<uint32_t>(value);
+    return true;
+}
+
+PVOID to_pointer(uint32_t address) { return reinterpret_cast<PVOID>(uintptr_t{address}); }
+
+// Reads the target's entry and builds its trampoline for `trampoline_address`.
+LONG prepare(CodeMemory& memory, uint32_t target, uint32_t trampoline_address, Trampoline& out) {
+    std::array<uint8_t, k_prologue_window> bytes{};
+    const size_t readable = memory.read(target, bytes);
+    if (readable == 0) return k_error_invalid_parameter;
+    const std::span<const uint8_t> code(bytes.data(), readable);
+    if (build_trampoline(code, target, trampoline_address, out) != TrampolineError::none) {
+        return k_error_invalid_data;
+    }
+    return k_no_error;
+}
+
+bool ranges_overlap(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {
+    const uint64_t a_end = uint64_t{a} + a_size;
+    const uint64_t b_end = uint64_t{b} + b_size;
+    return a < b_end && b < a_end;
+}
+
+}  // namespace
+
+LONG HookTransaction::set_memory(CodeMemory* memory) {
+    std::lock_guard lock(mutex_);
+    if (open_) return k_error_invalid_operation;
+    memory_ = memory;
+    return k_no_error;
+}
+
+LONG HookTransaction::begin() {
+    std::lock_guard lock(mutex_);
+    if (open_) return k_error_invalid_operation;
+    if (memory_ == nullptr) return k_error_not_supported;
+    open_ = true;
+    owner_ = std::this_thread::get_id();
+    pending_error_ = k_no_error;
+    return k_no_error;
+}
+
+LONG HookTransaction::update_thread(HANDLE thread) {
+    std::lock_guard lock(mutex_);
+    if (const LONG error = check_caller(); error != k_no_error) return error;
+    if (thread == nullptr) return k_error_invalid_parameter;
+    try {
+        threads_.push_back(thread);
+    } catch (const std::bad_alloc&) {
+        return k_error_not_enough_memory;
+    }
+    return k_no_error;
+}
+
+LONG HookTransaction::attach(PVOID* pointer, PVOID detour) {
+    std::lock_guard lock(mutex_);
+    if (const LONG error = check_caller(); error != k_no_error) return error;
+    const LONG error = queue_attach(pointer, detour);
+    if (error != k_no_error && pending_error_ == k_no_error) pending_error_ = error;
+    return error;
+}
+
+LONG HookTransaction::commit() {
+    std::lock_guard lock(mutex_);
+    if (const LONG error = check_caller(); error != k_no_error) return error;
+    const LONG error = pending_error_ != k_no_error ? pending_error_ : apply_pending();
+    close();
+    return error;
+}
+
+LONG HookTransaction::abort() {
+    std::lock_guard lock(mutex_);
+    if (const LONG error = check_caller(); error != k_no_error) return error;
+    close();
+    return k_no_error;
+}
+
+LONG HookTransaction::check_caller() const {
+    if (!open_ || owner_ != std::this_thread::get_id()) return k_error_invalid_operation;
+    return k_no_error;
+}
+
+LONG HookTransaction::queue_attach(PVOID* pointer, PVOID detour) {
+    if (pointer == nullptr || *pointer == nullptr || detour == nullptr) {
+        return k_error_invalid_parameter;
+    }
+    PendingAttach entry;
+    entry.pointer = pointer;
+    if (!to_address(*pointer, entry.target) || !to_address(detour, entry.detour)) {
+        return k_error_invalid_parameter;
+    }
+    // Check the prologue now so the caller learns of it here; the address is rebuilt at commit.
+    Trampoline probe;
+    if (const LONG error = prepare(*memory_, entry.target, 0, probe); error != k_no_error) {
+        return error;
+    }
+    entry.copied_length = probe.copied_length;
+    for (const PendingAttach& other : pending_) {
+        // Two patches over the same bytes would each displace code the other rewrites.
+        if (other.pointer == pointer ||
+            ranges_overlap(other.target, other.copied_length, entry.target, entry.copied_length)) {
+            return k_error_invalid_parameter;
+        }
+    }
+    try {
+        pending_.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return k_error_not_enough_memory;
+    }
+    return k_no_error;
+}
+
+LONG HookTransaction::apply_pending() {
+    // Per attach: where its trampoline lives and the protection its target had.
+    struct Applied {
+        uint32_t trampoline = 0;
+        uint32_t saved_protection = 0;
+    };
+    std::vector<Applied> applied;
+    try {
+        applied.resize(pending_.size());
+    } catch (const std::bad_alloc&) {
+        return k_error_not_enough_memory;
+    }
+    CodeMemory& memory = *memory_;
+    const auto release_trampolines = [&] {
+        for (const Applied& a : applied) {
+            if (a.trampoline != 0) memory.free_executable(a.trampoline);
+        }
+    };
+
+    // 1. Every trampoline is built and written before any target is touched.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const uint32_t address = memory.allocate_executable(k_trampoline_capacity);
+        if (address == 0) {
+            release_trampolines();
+            return k_error_not_enough_memory;
+        }
+        applied[i].trampoline = address;
+        Trampoline t;
+        LONG error = prepare(memory, pending_[i].target, address, t);
+        if (error == k_no_error && t.copied_length != pending_[i].copied_length) {
+            error = k_error_invalid_data;  // the target's code changed since attach
+        }
+        if (error != k_no_error) {
+            release_trampolines();
+            return error;
+        }
+        memory.write(address, std::span<const uint8_t>(t.code.data(), t.size));
+        memory.flush(address, t.size);
+    }
+
+    // 2. Every target is made writable; one refusal puts the earlier ones back.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const PendingAttach& p = pending_[i];
+        const LONG error = memory.make_writable(p.target, p.copied_length, applied[i].saved_protection);
+        if (error != k_no_error) {
+            for (size_t j = i; j-- > 0;) {
+                memory.restore(pending_[j].target, pending_[j].copied_length,
+                               applied[j].saved_protection);
+            }
+            release_trampolines();
+            return error;
+        }
+    }
+
+    // 3. Patch. Leftover displaced bytes become int3 so a stray jump into them traps.
+    for (const PendingAttach& p : pending_) {
+        std::array<uint8_t, k_prologue_window> patch{};
+        patch.fill(0xCC);
+        const auto jmp = encode_jmp_rel32(p.target, p.detour);
+        for (uint32_t b = 0; b < k_patch_size; ++b) patch[b] = jmp[b];
+        memory.write(p.target, std::span<const uint8_t>(patch.data(), p.copied_length));
+    }
+    // Reverse order, so targets sharing a page end with the protection the first one saw.
+    // A failed restore leaves a page writable but the hook in place, so it is not reported.
+    for (size_t j = pending_.size(); j-- > 0;) {
+        const PendingAttach& p = pending_[j];
+        memory.restore(p.target, p.copied_length, applied[j].saved_protection);
+        memory.flush(p.target, p.copied_length);
+    }
+
+    // 4. Callers now reach the original code through the trampolines.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        *pending_[i].pointer = to_pointer(applied[i].trampoline);
+    }
+    return k_no_error;
+}
+
+void HookTransaction::close() {
+    open_ = false;
+    owner_ = std::thread::id{};
+    pending_error_ = k_no_error;
+    pending_.clear();
+    threads_.clear();
+}
+
+}  // namespace hook

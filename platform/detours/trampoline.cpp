@@ -1,0 +1,110 @@
+#include "platform/detours/trampoline.h"
+
+#include "platform/detours/x86_decoder.h"
+
+namespace hook {
+namespace {
+
+// Little-endian store of a 32-bit value.
+void put_u32(uint8_t* out, uint32_t v) {
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+    out[2] = static_cast<uint8_t>(v >> 16);
+    out[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// One decoded instruction of the prologue and where it sits in the target.
+struct Step {
+    Instruction insn;
+    uint32_t offset = 0;
+};
+
+// Bytes a copied instruction takes in the trampoline: relative branches all become rel32 forms.
+uint32_t emitted_size(const Instruction& insn) {
+    switch (insn.branch) {
+    case BranchKind::jcc: return 6;
+    case BranchKind::jmp:
+    case BranchKind::call: return 5;
+    case BranchKind::none: break;
+    }
+    return insn.length;
+}
+
+bool ends_flow(const Instruction& insn) {
+    return insn.is_return || insn.is_indirect_jump || insn.branch == BranchKind::jmp;
+}
+
+// Writes a relative branch at out[0] (trampoline address `at`) that lands on `destination`.
+uint32_t emit_branch(const Instruction& insn, uint32_t at, uint32_t destination, uint8_t* out) {
+    uint32_t opcode_size = 1;
+    if (insn.branch == BranchKind::jcc) {
+        out[0] = 0x0F;
+        out[1] = static_cast<uint8_t>(0x80 | insn.condition);
+        opcode_size = 2;
+    } else {
+        out[0] = insn.branch == BranchKind::call ? 0xE8 : 0xE9;
+    }
+    const uint32_t size = opcode_size + 4;
+    put_u32(out + opcode_size, destination - (at + size));
+    return size;
+}
+
+}  // namespace
+
+std::array<uint8_t, k_patch_size> encode_jmp_rel32(uint32_t from, uint32_t to) {
+    std::array<uint8_t, k_patch_size> jmp{0xE9};
+    put_u32(jmp.data() + 1, to - (from + k_patch_size));
+    return jmp;
+}
+
+TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t target_address,
+                                 uint32_t trampoline_address, Trampoline& out) {
+    out = Trampoline{};
+
+    // First pass: find whole instructions that cover the patch and decide whether they move.
+    std::array<Step, k_patch_size> steps{};
+    uint32_t count = 0;
+    uint32_t copied = 0;
+    while (copied < k_patch_size) {
+        const Instruction insn = decode_instruction(target_code.subspan(copied));
+        if (!insn.known()) return TrampolineError::unknown_instruction;
+        steps[count++] = Step{insn, copied};
+        copied += insn.length;
+        // Past a ret or jmp the bytes may belong to another function; the patch would break it.
+        if (ends_flow(insn) && copied < k_patch_size) return TrampolineError::flow_ends_early;
+    }
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Step& s = steps[i];
+        if (s.insn.is_relative_branch()) {
+            // Offset of the destination from the target's entry, modulo 2^32 like the address.
+            const uint32_t landing = s.offset + static_cast<uint32_t>(s.insn.target_offset);
+            if (landing < copied) return TrampolineError::branch_into_copied;
+        }
+        total += emitted_size(s.insn);
+    }
+    // Cannot trigger with 15-byte instructions (see k_trampoline_capacity); guards `code` anyway.
+    if (total + k_patch_size > k_trampoline_capacity) return TrampolineError::unknown_instruction;
+
+    // Second pass: emit.
+    Trampoline t;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Step& s = steps[i];
+        uint8_t* dst = t.code.data() + t.size;
+        if (s.insn.is_relative_branch()) {
+            const uint32_t destination =
+                target_address + s.offset + static_cast<uint32_t>(s.insn.target_offset);
+            t.size += emit_branch(s.insn, trampoline_address + t.size, destination, dst);
+        } else {
+            for (uint32_t b = 0; b < s.insn.length; ++b) dst[b] = target_code[s.offset + b];
+            t.size += s.insn.length;
+        }
+    }
+    const auto back = encode_jmp_rel32(trampoline_address + t.size, target_address + copied);
+    for (uint8_t b : back) t.code[t.size++] = b;
+    t.copied_length = copied;
+    out = t;
+    return TrampolineError::none;
+}
+
+}  // namespace hook

@@ -1,0 +1,20 @@
+// CodeMemory over the current Windows process (VirtualAlloc / VirtualProtect).
+#pragma once
+
+#include "platform/detours/code_memory.h"
+
+namespace hook {
+
+// The live process's own code, for 32-bit Windows builds only.
+class WindowsCodeMemory final : public CodeMemory {
+public:
+    size_t read(uint32_t address, std::span<uint8_t> out) override;
+    uint32_t allocate_executable(uint32_t size) override;
+    void free_executable(uint32_t address) override;
+    LONG make_writable(uint32_t address, uint32_t size, uint32_t& saved) override;
+    LONG restore(uint32_t address, uint32_t size, uint32_t saved) override;
+    void write(uint32_t address, std::span<const uint8_t> bytes) override;
+    void flush(uint32_t address, uint32_t size) override;
+};
+
+}  // namespace hook

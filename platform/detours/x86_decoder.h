@@ -1,0 +1,39 @@
+// Instruction-length decoding for the 32-bit x86 code found at function entries.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace hook {
+
+// Longest encoding the processor accepts; longer byte runs are not one instruction.
+inline constexpr uint32_t k_max_instruction_length = 15;
+
+// Which relative control transfer an instruction performs, if any.
+enum class BranchKind : uint8_t { none, jmp, call, jcc };
+
+// Width of a relative branch's displacement field.
+enum class BranchWidth : uint8_t { none, rel8, rel32 };
+
+// What the decoder learned about one instruction.
+struct Instruction {
+    uint32_t length = 0;  // bytes including prefixes; 0 when the opcode is not known
+    BranchKind branch = BranchKind::none;
+    BranchWidth width = BranchWidth::none;
+    uint8_t condition = 0;     // jcc condition code, 0..15 (the low nibble of 7x / 0F 8x)
+    int32_t target_offset = 0; // branch destination minus the instruction's first byte, mod 2^32
+    bool is_return = false;    // ret / ret imm16 / retf
+    bool is_indirect_jump = false;  // jmp r/m: control never falls through
+
+    bool known() const { return length != 0; }
+    bool is_relative_branch() const { return branch != BranchKind::none; }
+};
+
+// Decodes the instruction that starts at code[0]. Returns length 0 for opcodes outside the
+// supported set and for encodings cut off by the end of `code`; it never guesses a length.
+Instruction decode_instruction(std::span<const uint8_t> code);
+
+// Length of the instruction at code[0], or 0 when it cannot be decoded.
+uint32_t decode_length(std::span<const uint8_t> code);
+
+}  // namespace hook
