@@ -1,0 +1,45 @@
+// The cost of the command path: a host string through the hooked function to its reply.
+#include <benchmark/benchmark.h>
+
+#include "physics/diagnostics.h"
+#include "tools/plugin_session.h"
+
+namespace phys {
+namespace {
+
+void drop_diagnostics(void*, std::string_view) {}
+
+// A plug-in over a simulated game with diagnostics silenced and the world initialised.
+struct BenchSession {
+  BenchSession() {
+    set_diagnostic_target({drop_diagnostics, nullptr});
+    session = std::make_unique<PluginSession>();
+    session->run("init");
+  }
+  ~BenchSession() {
+    session.reset();
+    set_diagnostic_target({nullptr, nullptr});
+  }
+  std::unique_ptr<PluginSession> session;
+};
+
+void update_on_an_empty_world(benchmark::State& state) {
+  BenchSession bench;
+  for (auto _ : state) benchmark::DoNotOptimize(bench.session->call("phys: update 0.02"));
+}
+BENCHMARK(update_on_an_empty_world);
+
+void unknown_command(benchmark::State& state) {
+  BenchSession bench;
+  for (auto _ : state) benchmark::DoNotOptimize(bench.session->call("phys: no_such_command 1 2 3"));
+}
+BENCHMARK(unknown_command);
+
+void text_for_the_host(benchmark::State& state) {
+  BenchSession bench;
+  for (auto _ : state) benchmark::DoNotOptimize(bench.session->call("some other host text"));
+}
+BENCHMARK(text_for_the_host);
+
+}  // namespace
+}  // namespace phys

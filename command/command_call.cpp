@@ -1,0 +1,33 @@
+#include "command/command_call.h"
+
+#include <cstdarg>
+
+#include "command/number_text.h"
+#include "command/split_text.h"
+#include "command/text_format.h"
+
+namespace phys {
+
+CommandCall::CommandCall(PhysicsContext& context, std::string_view command_text)
+    : ctx(context), text(command_text) {
+  token_count_ = split_text(text, ' ', tokens_);
+  if (token_count_ > tokens_.size()) token_count_ = tokens_.size();
+}
+
+int32_t CommandCall::int_arg(size_t i) const { return parse_int(token(i)); }
+
+float CommandCall::real_arg(size_t i) const { return parse_real(token(i)); }
+
+void CommandCall::reply_reals(float x, float y, float z) { reply_format("%f %f %f", x, y, z); }
+
+void CommandCall::reply_int(int32_t value) { reply_format("%d", value); }
+
+void CommandCall::reply_format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  format_text_v(buffer_, sizeof buffer_, format, args);
+  va_end(args);
+  reply_ = buffer_;
+}
+
+}  // namespace phys

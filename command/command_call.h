@@ -1,0 +1,53 @@
+// One command call: its tokens, its arguments as read, and its reply. Lives on the stack of the
+// call, so a command sent from a collision callback gets its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "command/command_spec.h"
+
+namespace phys {
+
+struct PhysicsContext;
+
+// Holds the longest reply that can occur: two 10-digit ids and seven reals of up to 48 characters.
+constexpr size_t k_reply_buffer_size = 512;
+constexpr size_t k_max_tokens = k_max_args + 1;
+
+class CommandCall {
+ public:
+  CommandCall(PhysicsContext& ctx, std::string_view text);
+
+  PhysicsContext& ctx;
+  // The whole command text, name included.
+  const std::string_view text;
+
+  // Token i of the text cut at blanks (token 0 is the name); a missing token reads as empty.
+  std::string_view token(size_t i) const { return i < token_count_ ? tokens_[i] : std::string_view(); }
+
+  // Argument readers by token position. A reader never fails: what it cannot read reads as 0.
+  int32_t int_arg(size_t i) const;
+  float real_arg(size_t i) const;
+  std::string_view text_arg(size_t i) const { return token(i); }
+
+  void reply_ok() { reply_ = "ok"; }
+  // A literal reply word; the text must outlive the call (a string literal).
+  void reply(const char* literal) { reply_ = literal; }
+  void reply_reals(float x, float y, float z);
+  void reply_int(int32_t value);
+  // A formatted reply in the call's own buffer (format_text's conversions).
+  void reply_format(const char* format, ...);
+
+  const char* reply_text() const { return reply_; }
+
+ private:
+  std::array<std::string_view, k_max_tokens> tokens_;
+  size_t token_count_ = 0;
+  const char* reply_ = "ok";
+  char buffer_[k_reply_buffer_size];
+};
+
+}  // namespace phys

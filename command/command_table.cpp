@@ -1,0 +1,191 @@
+#include "command/command_table.h"
+
+#include <initializer_list>
+
+#include "command/command_call.h"
+#include "physics/world_commands.h"
+
+namespace phys {
+namespace {
+
+// Replies "null" for a command whose handler is not part of this build yet.
+void handle_not_built(CommandCall& call) { call.reply("null"); }
+
+constexpr ArgSpec arg(ArgKind kind, std::string_view name, std::string_view unit = {}) {
+  return ArgSpec{kind, name, unit};
+}
+constexpr ArgSpec body_id = arg(ArgKind::integer, "body id");
+constexpr ArgSpec geom_id = arg(ArgKind::integer, "geom id");
+constexpr ArgSpec ray_id = arg(ArgKind::integer, "ray id");
+constexpr ArgSpec coordinate(std::string_view name) {
+  return arg(ArgKind::coordinate, name, "world units");
+}
+constexpr ArgSpec length(std::string_view name) { return arg(ArgKind::length, name, "world units"); }
+constexpr ArgSpec velocity(std::string_view name, std::string_view unit) {
+  return arg(ArgKind::velocity, name, unit);
+}
+
+constexpr CommandSpec command(std::string_view name, CommandId id, CommandHandler handler,
+                              std::initializer_list<ArgSpec> args, ReplyForm reply, bool needs_world,
+                              InPass in_pass, std::string_view summary) {
+  CommandSpec spec{name, id, handler, {}, 0, reply, needs_world, in_pass, summary};
+  for (const ArgSpec& a : args) spec.args[spec.arg_count++] = a;
+  return spec;
+}
+
+constexpr bool world = true;
+constexpr bool no_world = false;
+using R = ReplyForm;
+using P = InPass;
+using K = ArgKind;
+
+constexpr CommandSpec k_table[] = {
+    command("update", CommandId::update, handle_update, {arg(K::step, "step", "seconds")}, R::ok,
+            world, P::refuse, "Advances the world by one step of the given size."),
+    command("create_body", CommandId::create_body, handle_not_built, {body_id}, R::ok, world,
+            P::serve, "Creates a dynamic body at the origin under the id, replacing its record."),
+    command("remove_body", CommandId::remove_body, handle_not_built, {body_id}, R::ok, world,
+            P::defer, "Destroys the body; its shapes stay behind as static geometry."),
+    command("set_position", CommandId::set_position, handle_not_built,
+            {body_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok, world, P::serve,
+            "Places the body's centre."),
+    command("build_ground", CommandId::build_ground, handle_not_built,
+            {arg(K::real, "width", "game units"), arg(K::real, "depth", "game units"),
+             arg(K::real, "step", "game units")},
+            R::ok, world, P::refuse, "Samples the game's terrain into a heightfield ground."),
+    command("set_linear_vel", CommandId::set_linear_vel, handle_not_built,
+            {body_id, velocity("x", "world units/s"), velocity("y", "world units/s"),
+             velocity("z", "world units/s")},
+            R::ok, world, P::serve, "Sets the body's linear velocity."),
+    command("set_angular_vel", CommandId::set_angular_vel, handle_not_built,
+            {body_id, velocity("x", "radians/s"), velocity("y", "radians/s"),
+             velocity("z", "radians/s")},
+            R::ok, world, P::serve, "Sets the body's angular velocity."),
+    command("assign_unit", CommandId::assign_unit, handle_not_built,
+            {body_id, arg(K::integer, "unit handle")}, R::ok, world, P::serve,
+            "Binds the body to a game unit, which follows it after every step."),
+    command("set_shape_box", CommandId::set_shape_box, handle_not_built,
+            {body_id, length("lx"), length("ly"), length("lz")}, R::ok, world, P::serve,
+            "Gives the body a box shape with these side lengths and a total mass of 1."),
+    command("set_shape_sphere", CommandId::set_shape_sphere, handle_not_built,
+            {body_id, length("radius")}, R::ok, world, P::serve,
+            "Gives the body a sphere shape and a total mass of 1."),
+    command("set_root_bone", CommandId::set_root_bone, handle_not_built,
+            {body_id, arg(K::text, "bone name")}, R::ok_or_not_found, world, P::serve,
+            "Chooses the bone of the bound unit's model that takes height and rotation."),
+    command("set_offset", CommandId::set_offset, handle_not_built,
+            {body_id, arg(K::real, "x", "game units"), arg(K::real, "height", "game units"),
+             arg(K::real, "y", "game units")},
+            R::ok, world, P::serve, "Sets the offset added when placing the bound unit or bone."),
+    command("get_position", CommandId::get_position, handle_not_built, {body_id}, R::three_reals,
+            world, P::serve, "Replies the body's position."),
+    command("register_on_collision", CommandId::register_on_collision, handle_not_built,
+            {arg(K::integer, "callback handle")}, R::ok, no_world, P::serve,
+            "Registers a host callback that runs for every recorded contact."),
+    command("get_last_contact_info", CommandId::get_last_contact_info, handle_not_built, {},
+            R::contact_info, no_world, P::serve,
+            "Replies both body ids, position, normal and depth of the last contact."),
+    command("create_ball_joint", CommandId::create_ball_joint, handle_not_built,
+            {arg(K::integer, "first body id"), arg(K::integer, "second body id")}, R::ok, world,
+            P::serve, "Joins two bodies (or one body and the static world) with a universal joint."),
+    command("assign_body_to_bone", CommandId::assign_body_to_bone, handle_not_built,
+            {body_id, arg(K::integer, "unit handle"), arg(K::text, "bone name")}, R::ok, world,
+            P::serve, "Binds the body to one bone of a unit's model."),
+    command("set_rotation", CommandId::set_rotation, handle_not_built,
+            {body_id, arg(K::real, "phi", "radians"), arg(K::real, "theta", "radians"),
+             arg(K::real, "psi", "radians")},
+            R::ok, world, P::serve, "Sets the body's orientation from three Euler angles."),
+    command("add_force", CommandId::add_force, handle_not_built,
+            {body_id, arg(K::real, "fx", "world force units"), arg(K::real, "fy", "world force units"),
+             arg(K::real, "fz", "world force units")},
+            R::ok, world, P::serve, "Adds a force that acts during the next step."),
+    command("get_linear_velocity", CommandId::get_linear_velocity, handle_not_built, {body_id},
+            R::three_reals, world, P::serve, "Replies the body's linear velocity."),
+    command("get_rotation", CommandId::get_rotation, handle_not_built, {body_id}, R::three_reals,
+            world, P::serve, "Replies the first row of the body's rotation matrix."),
+    command("create_geom_box", CommandId::create_geom_box, handle_not_built,
+            {geom_id, length("lx"), length("ly"), length("lz")}, R::ok, world, P::serve,
+            "Creates a static box at the origin under the id."),
+    command("remove_geom", CommandId::remove_geom, handle_not_built, {geom_id}, R::ok, world,
+            P::defer, "Destroys the static geom stored under the id."),
+    command("set_geom_position", CommandId::set_geom_position, handle_not_built,
+            {geom_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok, world, P::serve,
+            "Moves a static geom."),
+    command("load_trimesh", CommandId::load_trimesh, handle_not_built,
+            {arg(K::mesh_text, "mesh text")}, R::mesh_id, no_world, P::serve,
+            "Reads a mesh from OBJ text and replies its mesh id."),
+    command("create_geom_trimesh", CommandId::create_geom_trimesh, handle_not_built,
+            {geom_id, arg(K::integer, "mesh id")}, R::ok, world, P::serve,
+            "Creates a static triangle mesh from a loaded mesh under the id."),
+    command("set_shape_capsule", CommandId::set_shape_capsule, handle_not_built,
+            {body_id, length("radius"), length("length")}, R::ok, world, P::serve,
+            "Gives the body a capsule shape and a total mass of 1."),
+    command("freeze_rotations", CommandId::freeze_rotations, handle_not_built,
+            {body_id, arg(K::integer, "flag")}, R::ok, world, P::serve,
+            "Holds the body's rotation at the identity (flag nonzero) or lets it turn."),
+    command("create_ray", CommandId::create_ray, handle_not_built,
+            {ray_id, coordinate("origin x"), coordinate("origin y"), coordinate("origin z"),
+             arg(K::real, "direction x"), arg(K::real, "direction y"), arg(K::real, "direction z"),
+             length("length")},
+            R::ok, world, P::serve, "Creates a ray under the id."),
+    command("remove_ray", CommandId::remove_ray, handle_not_built, {ray_id}, R::ok, world, P::defer,
+            "Destroys the ray stored under the id."),
+    command("test_ray_against_world", CommandId::test_ray_against_world, handle_not_built, {ray_id},
+            R::ray_hit, world, P::serve, "Replies the nearest hit of the ray, or \"no col\"."),
+    command("set_body_damping", CommandId::set_body_damping, handle_not_built,
+            {body_id, arg(K::real, "linear"), arg(K::real, "angular")}, R::ok, world, P::serve,
+            "Sets the body's linear and angular damping scales."),
+    command("add_ignore_body_by_rays", CommandId::add_ignore_body_by_rays, handle_not_built,
+            {body_id}, R::ok, world, P::serve, "Makes ray tests pass through the body's shape."),
+    command("remove_ignore_body_by_rays", CommandId::remove_ignore_body_by_rays, handle_not_built,
+            {body_id}, R::ok, world, P::serve, "Takes the body's shape off the ray ignore list."),
+    command("add_ignore_geom_by_rays", CommandId::add_ignore_geom_by_rays, handle_not_built,
+            {geom_id}, R::ok, world, P::serve, "Makes ray tests pass through the static geom."),
+    command("remove_ignore_geom_by_rays", CommandId::remove_ignore_geom_by_rays, handle_not_built,
+            {geom_id}, R::ok, world, P::serve, "Takes the static geom off the ray ignore list."),
+    command("set_mass_box", CommandId::set_mass_box, handle_not_built,
+            {body_id, arg(K::mass, "mass", "mass units"), length("lx"), length("ly"), length("lz")},
+            R::ok, world, P::serve, "Sets the body's mass to that of a box of this total mass."),
+    command("set_mass_sphere", CommandId::set_mass_sphere, handle_not_built,
+            {body_id, length("radius"), arg(K::mass, "mass", "mass units")}, R::ok, world, P::serve,
+            "Sets the body's mass to that of a sphere of this total mass."),
+    command("get_lc_b1", CommandId::get_lc_b1, handle_not_built, {}, R::id_or_zero, no_world,
+            P::serve, "Replies the body id of the last contact's first geom."),
+    command("get_lc_g1", CommandId::get_lc_g1, handle_not_built, {}, R::id_or_zero, no_world,
+            P::serve, "Replies the static geom id of the last contact's first geom."),
+    command("get_lc_b2", CommandId::get_lc_b2, handle_not_built, {}, R::id_or_zero, no_world,
+            P::serve, "Replies the body id of the last contact's second geom."),
+    command("get_lc_g2", CommandId::get_lc_g2, handle_not_built, {}, R::id_or_zero, no_world,
+            P::serve, "Replies the static geom id of the last contact's second geom."),
+    command("get_lc_pos", CommandId::get_lc_pos, handle_not_built, {}, R::three_reals, no_world,
+            P::serve, "Replies the last contact's position."),
+    command("get_lc_n", CommandId::get_lc_n, handle_not_built, {}, R::three_reals, no_world,
+            P::serve, "Replies the last contact's normal."),
+};
+static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);
+
+// Dispatch relies on no name being a prefix of another, so the order never changes the match.
+constexpr bool names_are_prefix_free() {
+  for (const CommandSpec& a : k_table) {
+    for (const CommandSpec& b : k_table) {
+      if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_are_prefix_free());
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return k_table; }
+
+const CommandSpec& command_spec(CommandId id) {
+  static const auto by_id = [] {
+    std::array<const CommandSpec*, 64> rows{};
+    for (const CommandSpec& spec : k_table) rows[static_cast<size_t>(spec.id)] = &spec;
+    return rows;
+  }();
+  return *by_id[static_cast<size_t>(id)];
+}
+
+}  // namespace phys

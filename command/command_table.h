@@ -1,0 +1,17 @@
+// The command table: the one list that drives dispatch, argument checks, the command reference and
+// the tests.
+#pragma once
+
+#include <span>
+
+#include "command/command_spec.h"
+
+namespace phys {
+
+// The 44 commands in the order in which dispatch tests their names.
+std::span<const CommandSpec> command_table();
+
+// The row of a command id.
+const CommandSpec& command_spec(CommandId id);
+
+}  // namespace phys

@@ -1,0 +1,99 @@
+#include "command/dispatch.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "command/command_call.h"
+#include "command/command_table.h"
+#include "command/number_text.h"
+#include "physics/physics_context.h"
+#include "physics/world.h"
+
+namespace phys {
+namespace {
+
+constexpr const char* k_version = "concept-150924";
+
+// Whether an argument's value is one the world can take.
+bool argument_ok(ArgKind kind, std::string_view token) {
+  if (kind == ArgKind::integer || kind == ArgKind::text || kind == ArgKind::mesh_text) return true;
+  float value = parse_real(token);
+  if (!std::isfinite(value)) return false;
+  switch (kind) {
+    case ArgKind::coordinate: return std::fabs(value) <= k_world_bound;
+    case ArgKind::length: return value > 0 && value <= k_world_bound;
+    case ArgKind::mass: return value > 0;
+    case ArgKind::velocity: return std::fabs(value) <= k_speed_bound;
+    case ArgKind::step: return value > 0;
+    default: return true;
+  }
+}
+
+// The checks every table command passes before its handler runs. Returns the refusal, or null.
+const char* refusal(const CommandSpec& spec, const CommandCall& call) {
+  const PhysicsContext& ctx = call.ctx;
+  if (spec.needs_world && !ctx.has_world) return "no world";
+  if (spec.needs_world && ctx.broken) return "ode failed";
+  if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return "busy";
+  for (size_t i = 0; i < spec.arg_count; ++i) {
+    if (!argument_ok(spec.args[i].kind, call.token(i + 1))) return "bad value";
+  }
+  return nullptr;
+}
+
+const char* run_init(PhysicsContext& ctx) {
+  if (ctx.collide_pass_depth > 0) return "busy";
+  return init_world(ctx) ? "ok" : "ode failed";
+}
+
+const CommandSpec* find_command(std::string_view text) {
+  for (const CommandSpec& spec : command_table()) {
+    if (text.substr(0, spec.name.size()) == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+// Turns anything thrown inside a command into its reply word, so nothing unwinds into the host.
+template <typename Run>
+const char* guarded(PhysicsContext& ctx, Run&& run) {
+  try {
+    return run();
+  } catch (const OdeFailure&) {
+    ctx.broken = true;
+    return "ode failed";
+  } catch (const std::bad_alloc&) {
+    return "no memory";
+  } catch (...) {
+    return "ode failed";
+  }
+}
+
+}  // namespace
+
+HostHandle dispatch_command(PhysicsContext& ctx, std::string_view text) {
+  const char* reply;
+  if (text == "ver") {
+    reply = k_version;
+  } else if (text == "init") {
+    reply = guarded(ctx, [&] { return run_init(ctx); });
+  } else if (const CommandSpec* spec = find_command(text)) {
+    return execute_command(ctx, text, spec->id);
+  } else {
+    reply = "null";
+  }
+  return ctx.host.host_text_to_string(reply);
+}
+
+HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId id) {
+  const CommandSpec& spec = command_spec(id);
+  CommandCall call(ctx, text);
+  const char* reply = guarded(ctx, [&]() -> const char* {
+    if (const char* word = refusal(spec, call)) return word;
+    spec.handler(call);
+    return call.reply_text();
+  });
+  return ctx.host.host_text_to_string(reply);
+}
+
+}  // namespace phys

@@ -1,0 +1,152 @@
+#include "command/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace phys {
+namespace {
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+size_t skip_space(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  return i;
+}
+
+// Whether a decimal number that from_chars found out of range is too large (true) or too small.
+// The power of ten of its first significant digit decides.
+bool decimal_overflows(std::string_view number) {
+  long long magnitude = 0;
+  bool seen_point = false, seen_digit = false;
+  size_t i = 0;
+  for (; i < number.size(); ++i) {
+    char c = number[i];
+    if (c == '.') {
+      seen_point = true;
+    } else if (is_digit(c)) {
+      if (!seen_digit && c != '0') seen_digit = true;
+      if (seen_digit && !seen_point) ++magnitude;
+      if (!seen_digit && seen_point) --magnitude;
+    } else {
+      break;
+    }
+  }
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    int32_t exponent = 0;
+    std::string_view rest = number.substr(i + 1);
+    bool negative = !rest.empty() && rest[0] == '-';
+    size_t j = (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) ? 1 : 0;
+    for (; j < rest.size() && is_digit(rest[j]); ++j) {
+      if (exponent < 100000000) exponent = exponent * 10 + (rest[j] - '0');
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
+// Parses an unsigned number at the front of `text` (no white space, no sign) as T. Returns the
+// characters read, 0 when there is no number.
+template <typename T>
+size_t parse_unsigned(std::string_view text, T* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  *value = 0;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    // Hexadecimal float: "0x" must be followed by a hex digit (or a point and one), else only the
+    // leading "0" is a number.
+    bool has_digits = text.size() > 2 && (is_hex_digit(text[2]) ||
+                                          (text[2] == '.' && text.size() > 3 && is_hex_digit(text[3])));
+    if (has_digits) {
+      auto result = std::from_chars(first + 2, last, *value, std::chars_format::hex);
+      if (result.ec == std::errc::result_out_of_range) {
+        // Overflow when the binary exponent is positive; which one it is hardly matters here.
+        std::string_view number(first + 2, static_cast<size_t>(result.ptr - first - 2));
+        size_t p = number.find_first_of("pP");
+        bool small = p != std::string_view::npos && p + 1 < number.size() && number[p + 1] == '-';
+        *value = small ? T(0) : std::numeric_limits<T>::infinity();
+      }
+      return static_cast<size_t>(result.ptr - first);
+    }
+    return 1;
+  }
+  auto result = std::from_chars(first, last, *value, std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) {
+    // from_chars insists on digits before an exponent; atof also reads "5." and ".5", which it
+    // does accept, so only text without any number gets here.
+    return 0;
+  }
+  if (result.ec == std::errc::result_out_of_range) {
+    std::string_view number(first, static_cast<size_t>(result.ptr - first));
+    *value = decimal_overflows(number) ? std::numeric_limits<T>::infinity() : T(0);
+  }
+  return static_cast<size_t>(result.ptr - first);
+}
+
+template <typename T>
+T parse_signed_real(std::string_view text, size_t* consumed) {
+  size_t i = skip_space(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  T value = 0;
+  size_t used = parse_unsigned(text.substr(i), &value);
+  if (used == 0) {
+    if (consumed) *consumed = 0;
+    return T(0);
+  }
+  if (consumed) *consumed = i + used;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int32_t parse_int(std::string_view text) {
+  size_t i = skip_space(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t(1) << 32) value = int64_t(1) << 32;  // saturated, keep reading digits
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+float parse_real(std::string_view text) {
+  return static_cast<float>(parse_signed_real<double>(text, nullptr));
+}
+
+float parse_float(std::string_view text, size_t* consumed) {
+  return parse_signed_real<float>(text, consumed);
+}
+
+size_t print_real(double value, char* out) {
+  if (value == 0) value = 0;  // -0 prints as 0.000000
+  auto result = std::to_chars(out, out + k_real_text_max, value, std::chars_format::fixed, 6);
+  return static_cast<size_t>(result.ptr - out);
+}
+
+size_t print_int(int32_t value, char* out) {
+  return static_cast<size_t>(std::to_chars(out, out + 11, value).ptr - out);
+}
+
+size_t print_uint(uint32_t value, char* out) {
+  return static_cast<size_t>(std::to_chars(out, out + 11, value).ptr - out);
+}
+
+}  // namespace phys

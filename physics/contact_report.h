@@ -1,0 +1,15 @@
+// Recording the first contact of a touching pair and running the registered collision callbacks.
+#pragma once
+
+#include "physics/physics_context.h"
+
+namespace phys {
+
+// Called by the world near callback for each pair with at least one contact, before the pair's
+// contact joints exist. Returns after every callback it ran has returned.
+void record_contact(PhysicsContext& ctx, dGeomID o1, dGeomID o2, const dContact& contact);
+
+// Freezes the ids of a recorded geom that is about to be destroyed.
+void contact_forget_geom(LastContact& last_contact, dGeomID geom);
+
+}  // namespace phys

@@ -1,0 +1,22 @@
+// Diagnostic lines: one line per event, written to standard output unless a tool or test points
+// them elsewhere.
+#pragma once
+
+#include <string_view>
+
+namespace phys {
+
+// Receives each diagnostic text as formatted (with its own line end).
+using DiagnosticSink = void (*)(void* user, std::string_view text);
+
+// Formats with format_text's conversions and hands the text to the current sink.
+void diagnostic(const char* format, ...);
+
+// Replaces the sink; a null sink restores standard output. Returns the previous one.
+struct DiagnosticTarget {
+  DiagnosticSink sink;
+  void* user;
+};
+DiagnosticTarget set_diagnostic_target(DiagnosticTarget target);
+
+}  // namespace phys

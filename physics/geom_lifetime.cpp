@@ -1,0 +1,52 @@
+#include "physics/geom_lifetime.h"
+
+#include "physics/contact_report.h"
+#include "physics/ray_test.h"
+
+namespace phys {
+namespace {
+
+// Destroys the geom, then the trimesh or heightfield data it was built over, which ODE leaves
+// alive; the data must outlive the geom that reads it.
+void destroy_geom_and_data(PhysicsContext& ctx, dGeomID geom) {
+  int geom_class = dGeomGetClass(geom);
+  dTriMeshDataID trimesh_data = geom_class == dTriMeshClass ? dGeomTriMeshGetData(geom) : nullptr;
+  dHeightfieldDataID field_data =
+      geom_class == dHeightfieldClass ? dGeomHeightfieldGetHeightfieldData(geom) : nullptr;
+  dGeomDestroy(geom);
+  if (trimesh_data) dGeomTriMeshDataDestroy(trimesh_data);
+  if (field_data) dGeomHeightfieldDataDestroy(field_data);
+  if (ctx.ground.geom == geom) {
+    ctx.ground.geom = nullptr;
+    ctx.ground.data = nullptr;
+  }
+}
+
+}  // namespace
+
+void forget_geom(PhysicsContext& ctx, dGeomID geom) {
+  contact_forget_geom(ctx.last_contact, geom);
+  ray_forget_geom(ctx, geom);
+}
+
+void destroy_geom(PhysicsContext& ctx, dGeomID geom) {
+  forget_geom(ctx, geom);
+  destroy_geom_and_data(ctx, geom);
+}
+
+void release_world(PhysicsContext& ctx) {
+  if (!ctx.has_world) return;
+  // Every geom is told while its body is still attached, so frozen contact ids come out right.
+  int count = dSpaceGetNumGeoms(ctx.space);
+  for (int i = 0; i < count; ++i) forget_geom(ctx, dSpaceGetGeom(ctx.space, i));
+  while (dSpaceGetNumGeoms(ctx.space) > 0) destroy_geom_and_data(ctx, dSpaceGetGeom(ctx.space, 0));
+  dSpaceDestroy(ctx.space);
+  dJointGroupDestroy(ctx.contact_group);
+  dWorldDestroy(ctx.world);
+  ctx.world = nullptr;
+  ctx.space = nullptr;
+  ctx.contact_group = nullptr;
+  ctx.has_world = false;
+}
+
+}  // namespace phys

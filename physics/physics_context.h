@@ -1,0 +1,62 @@
+// The plug-in's one world and everything the commands name in it. The Windows plug-in keeps one
+// instance for the life of the process; tests and tools make a fresh one each.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host_api.h"
+#include "physics/body_record.h"
+#include "physics/contact_state.h"
+#include "physics/ground_grid.h"
+#include "physics/mesh_library.h"
+#include "physics/ode_types.h"
+#include "physics/ray_state.h"
+
+namespace phys {
+
+// Script geom id to a static box or trimesh geom.
+using GeomTable = std::unordered_map<int32_t, dGeomID>;
+
+// An object whose destruction a collision callback asked for while the collide pass ran.
+struct DeferredRemoval {
+  enum class Kind : uint8_t { body, geom, ray } kind;
+  int32_t id;
+  void* object;
+};
+
+struct PhysicsContext {
+  HostApi host;
+
+  dWorldID world = nullptr;
+  dSpaceID space = nullptr;
+  dJointGroupID contact_group = nullptr;
+  HostHandle host_location = 0;
+  bool initialised = false;
+  // Whether the handles above name a live world (false after a failed re-initialisation).
+  bool has_world = false;
+  // Set when ODE reported an error inside a command: its state may be half-updated.
+  bool broken = false;
+
+  BodyTable bodies;
+  GeomTable geoms;
+  MeshLibrary meshes;
+  RayTable rays;
+  RayIgnoreList ray_ignore;
+  RayTestState ray_test;
+  CollisionTriggerList triggers;
+  LastContact last_contact;
+  GroundGrid ground;
+
+  // Depth of collide passes of "update" in progress (callbacks run inside them).
+  int collide_pass_depth = 0;
+  std::vector<DeferredRemoval> deferred_removals;
+
+  explicit PhysicsContext(const HostApi& api) : host(api) {}
+  ~PhysicsContext();
+  PhysicsContext(const PhysicsContext&) = delete;
+  PhysicsContext& operator=(const PhysicsContext&) = delete;
+};
+
+}  // namespace phys

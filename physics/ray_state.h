@@ -1,0 +1,24 @@
+// Rays named by script ids, the geoms every ray test passes through, and the state of one test.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "physics/ode_types.h"
+
+namespace phys {
+
+using RayTable = std::unordered_map<int32_t, dGeomID>;
+
+// Compared by identity; a geom may stand in it several times.
+using RayIgnoreList = std::vector<dGeomID>;
+
+// The ray under test and the hit accepted so far.
+struct RayTestState {
+  dGeomID ray = nullptr;
+  bool hit = false;
+  float point[3] = {0, 0, 0};
+};
+
+}  // namespace phys

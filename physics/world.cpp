@@ -1,0 +1,117 @@
+#include "physics/world.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "binding/sync_bound_bodies.h"
+#include "physics/contact_report.h"
+#include "physics/diagnostics.h"
+#include "physics/geom_lifetime.h"
+
+namespace phys {
+namespace {
+
+constexpr int k_max_contacts = 8;
+
+// ODE's messages are its own texts; they are printed as one line each.
+void print_ode_message(const char* kind, int code, const char* message, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, message, args);
+  diagnostic("[PHYSICS] ODE %s %d: %s\n", kind, code, text);
+}
+
+void ode_error_handler(int code, const char* message, va_list args) {
+  print_ode_message("error", code, message, args);
+  throw OdeFailure{code};
+}
+
+void ode_debug_handler(int code, const char* message, va_list args) {
+  print_ode_message("debug", code, message, args);
+  throw OdeFailure{code};
+}
+
+void ode_message_handler(int code, const char* message, va_list args) {
+  print_ode_message("message", code, message, args);
+}
+
+}  // namespace
+
+PhysicsContext::~PhysicsContext() {
+  release_world(*this);
+  if (initialised) dCloseODE();
+}
+
+void fill_contact_surface(dContact (&contacts)[8]) {
+  std::memset(contacts, 0, sizeof contacts);
+  for (dContact& contact : contacts) {
+    contact.surface.mode = dContactBounce;
+    contact.surface.mu = dInfinity;
+    contact.surface.bounce = 0.1f;
+    contact.surface.bounce_vel = 0.1f;
+  }
+}
+
+bool init_world(PhysicsContext& ctx) {
+  if (ctx.initialised) {
+    release_world(ctx);
+    dCloseODE();
+    ctx.bodies.clear();
+    ctx.geoms.clear();
+    ctx.rays.clear();
+    ctx.triggers.clear();
+  }
+  dSetErrorHandler(ode_error_handler);
+  dSetDebugHandler(ode_debug_handler);
+  dSetMessageHandler(ode_message_handler);
+  if (dInitODE2(0) == 0) return false;
+
+  ctx.world = dWorldCreate();
+  ctx.space = dHashSpaceCreate(nullptr);
+  ctx.contact_group = dJointGroupCreate(0);
+  dWorldSetGravity(ctx.world, 0, -9.8f, 0);
+  dWorldSetLinearDamping(ctx.world, 0.01f);
+  dWorldSetAngularDamping(ctx.world, 0.01f);
+  ctx.initialised = true;
+  ctx.has_world = true;
+  ctx.broken = false;
+
+  float x = 0, y = 0;
+  ctx.host_location = ctx.host.host_location_create(&x, &y);
+  diagnostic("[PHYSICS] Initialized\n");
+  return true;
+}
+
+void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
+  PhysicsContext& ctx = *static_cast<PhysicsContext*>(data);
+  dBodyID b1 = dGeomGetBody(o1);
+  dBodyID b2 = dGeomGetBody(o2);
+  if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+
+  dContact contacts[k_max_contacts];
+  fill_contact_surface(contacts);
+  int count = dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
+  if (count == 0) return;
+
+  record_contact(ctx, o1, o2, contacts[0]);
+  for (int i = 0; i < count; ++i) {
+    dJointID joint = dJointCreateContact(ctx.world, ctx.contact_group, &contacts[i]);
+    dJointAttach(joint, b1, b2);
+  }
+}
+
+void update_world(PhysicsContext& ctx, float step) {
+  ++ctx.collide_pass_depth;
+  try {
+    dSpaceCollide(ctx.space, &ctx, world_near_callback);
+  } catch (...) {
+    --ctx.collide_pass_depth;
+    throw;
+  }
+  --ctx.collide_pass_depth;
+  dWorldQuickStep(ctx.world, step);
+  dJointGroupEmpty(ctx.contact_group);
+  sync_bound_bodies(ctx);
+}
+
+}  // namespace phys

@@ -1,0 +1,28 @@
+// The world's lifecycle ("init"), its step ("update") and the near callback that turns touching
+// pairs into contact joints.
+#pragma once
+
+#include "physics/physics_context.h"
+
+namespace phys {
+
+// Thrown by ODE's error and debug handlers, so that ODE never exits or aborts the game; the command
+// boundary turns it into a reply.
+struct OdeFailure {
+  int code;
+};
+
+// Creates the world, or destroys the previous one and creates a fresh one. False when ODE cannot be
+// initialised; the context then has no world.
+bool init_world(PhysicsContext& ctx);
+
+// One collide pass, one QuickStep of `step` seconds, then the synchronisation of bound bodies.
+void update_world(PhysicsContext& ctx, float step);
+
+// The ODE near callback of "update"; `data` is the PhysicsContext.
+void world_near_callback(void* data, dGeomID o1, dGeomID o2);
+
+// Fills the eight contact records with the one surface every contact joint gets.
+void fill_contact_surface(dContact (&contacts)[8]);
+
+}  // namespace phys

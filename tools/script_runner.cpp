@@ -1,0 +1,212 @@
+#include "tools/script_runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "command/number_text.h"
+#include "physics/diagnostics.h"
+#include "tools/terrain_files.h"
+
+namespace phys {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Splits off the first blank-separated word.
+std::string_view next_word(std::string_view& rest) {
+  size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(start);
+  size_t end = rest.find(' ');
+  std::string_view word = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return word;
+}
+
+bool read_number(std::string_view word, double* value) {
+  if (word.empty()) return false;
+  size_t used = 0;
+  *value = parse_float(word, &used);
+  return used == word.size();
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write)
+    : diagnostics_(diagnostics), write_(std::move(write)) {
+  set_diagnostic_target({[](void* user, std::string_view text) {
+                           auto* self = static_cast<ScriptRunner*>(user);
+                           if (self->muted_) return;
+                           if (self->diagnostics_ == DiagnosticsTo::stdout_stream) {
+                             self->write_(text);
+                           } else if (self->diagnostics_ == DiagnosticsTo::stderr_stream) {
+                             std::fwrite(text.data(), 1, text.size(), stderr);
+                           }
+                         },
+                         this});
+  session_ = std::make_unique<PluginSession>();
+  session_->game.on_result = [this](int depth, std::string_view, std::string_view result) {
+    if (muted_) return;
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    line += result;
+    line += '\n';
+    write_(line);
+  };
+}
+
+ScriptRunner::~ScriptRunner() {
+  session_.reset();
+  set_diagnostic_target({nullptr, nullptr});
+}
+
+void ScriptRunner::run_script(std::string_view text, const std::string& name) {
+  name_ = name;
+  std::vector<Line> lines;
+  size_t number = 1;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back({text.substr(start, end - start), number++});
+    start = end + 1;
+  }
+  size_t next = 0;
+  while (next < lines.size()) {
+    const Line& line = lines[next++];
+    run_line(line, lines, next);
+  }
+}
+
+void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, size_t& next) {
+  std::string_view text = line.text;
+  if (text.empty() || text[0] == '#') return;
+  if (text[0] == '@') {
+    run_directive(text.substr(1), line);
+    return;
+  }
+  // "TEXT <<WORD": the host string is TEXT, a line end, then the following lines up to a line
+  // that holds WORD alone, joined by line ends.
+  size_t here = text.rfind(" <<");
+  if (here != std::string_view::npos && here + 3 < text.size() &&
+      text.find(' ', here + 3) == std::string_view::npos) {
+    std::string_view word = text.substr(here + 3);
+    std::string host_string(text.substr(0, here));
+    host_string += '\n';
+    bool first = true;
+    for (;;) {
+      if (next >= lines.size()) fail(line, "no line " + quoted(word) + " ends the text begun here");
+      const Line& body = lines[next++];
+      if (body.text == word) break;
+      if (!first) host_string += '\n';
+      host_string += body.text;
+      first = false;
+    }
+    send(host_string);
+    return;
+  }
+  send(text);
+}
+
+void ScriptRunner::send(std::string_view host_string) {
+  ++commands_run;
+  if (starts_with(host_string, "phys: update")) {
+    ++updates_run;
+    std::string_view rest = host_string.substr(12);
+    size_t blank = rest.find(' ');
+    if (blank != std::string_view::npos) simulated_seconds += parse_real(rest.substr(blank + 1));
+  }
+  session_->call(host_string);
+}
+
+void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
+  std::string_view rest = directive;
+  std::string_view name = next_word(rest);
+  game::Game& game = session_->game;
+  if (name == "terrain") {
+    std::string_view kind = next_word(rest);
+    std::vector<double> values;
+    if (kind == "flat" || kind == "plane") {
+      for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+        double value;
+        if (!read_number(word, &value)) fail(line, "not a number: " + quoted(word));
+        values.push_back(value);
+      }
+      if (kind == "flat" && values.size() == 1) {
+        float height = static_cast<float>(values[0]);
+        game.set_terrain([height](float, float) { return height; });
+        return;
+      }
+      if (kind == "plane" && values.size() == 3) {
+        float a = static_cast<float>(values[0]), b = static_cast<float>(values[1]),
+              c = static_cast<float>(values[2]);
+        game.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
+        return;
+      }
+      fail(line, kind == "flat" ? "usage: @terrain flat HEIGHT" : "usage: @terrain plane A B C");
+    }
+    if (kind == "pgm") {
+      std::string_view file = next_word(rest);
+      std::string_view scale_word = next_word(rest);
+      std::string_view cell_word = next_word(rest);
+      double scale, cell = 32;
+      if (file.empty() || !read_number(scale_word, &scale) ||
+          (!cell_word.empty() && !read_number(cell_word, &cell))) {
+        fail(line, "usage: @terrain pgm FILE SCALE [CELL]");
+      }
+      std::string path = file_beside_script(file);
+      std::string error;
+      Terrain terrain = load_pgm_terrain(path, static_cast<float>(scale), static_cast<float>(cell),
+                                         &error);
+      if (!terrain) fail(line, error);
+      game.set_terrain(std::move(terrain));
+      return;
+    }
+    fail(line, "unknown terrain " + quoted(kind) + " (flat, plane or pgm)");
+  }
+  if (name == "callback") {
+    std::string_view handle_word = next_word(rest);
+    double handle;
+    if (!read_number(handle_word, &handle) || rest.empty()) {
+      fail(line, "usage: @callback HANDLE HOST-STRING");
+    }
+    game.add_callback_line(static_cast<game::Handle>(handle), std::string(rest));
+    return;
+  }
+  if (name == "repeat") {
+    std::string_view count_word = next_word(rest);
+    double count;
+    if (!read_number(count_word, &count) || count < 1 || rest.empty()) {
+      fail(line, "usage: @repeat COUNT HOST-STRING");
+    }
+    uint64_t runs = static_cast<uint64_t>(count);
+    muted_ = true;
+    for (uint64_t i = 1; i < runs; ++i) send(rest);
+    muted_ = false;
+    send(rest);
+    return;
+  }
+  fail(line, "unknown directive " + quoted("@" + std::string(name)));
+}
+
+void ScriptRunner::fail(const Line& line, std::string_view message) const {
+  throw ScriptError{name_ + ":" + std::to_string(line.number) + ": " + std::string(message)};
+}
+
+std::string ScriptRunner::file_beside_script(std::string_view file) const {
+  std::string path(file);
+  if (path.empty() || path[0] == '/') return path;
+  size_t slash = name_.rfind('/');
+  if (slash == std::string::npos) return path;
+  return name_.substr(0, slash + 1) + path;
+}
+
+}  // namespace phys

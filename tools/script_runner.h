@@ -1,0 +1,57 @@
+// Runs a physim script: host strings sent through the hooked string function of a simulated game,
+// with directives that set up the game around them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/plugin_session.h"
+
+namespace phys {
+
+enum class DiagnosticsTo : uint8_t { stdout_stream, stderr_stream, off };
+
+// A script fault: the message names the file and line.
+struct ScriptError {
+  std::string message;
+};
+
+class ScriptRunner {
+ public:
+  // `write` receives every output text (results and, when sent there, diagnostics).
+  ScriptRunner(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write);
+  ~ScriptRunner();
+
+  // Runs the script's text; `name` is used in error messages and to find files beside it.
+  void run_script(std::string_view text, const std::string& name);
+
+  PluginSession& session() { return *session_; }
+
+  // Totals for the closing summary.
+  uint64_t commands_run = 0;
+  uint64_t updates_run = 0;
+  double simulated_seconds = 0;
+
+ private:
+  struct Line {
+    std::string_view text;
+    size_t number;
+  };
+  void run_line(const Line& line, const std::vector<Line>& lines, size_t& next);
+  void run_directive(std::string_view directive, const Line& line);
+  void send(std::string_view host_string);
+  [[noreturn]] void fail(const Line& line, std::string_view message) const;
+  std::string file_beside_script(std::string_view file) const;
+
+  std::unique_ptr<PluginSession> session_;
+  DiagnosticsTo diagnostics_;
+  std::function<void(std::string_view)> write_;
+  bool muted_ = false;
+  std::string name_;
+};
+
+}  // namespace phys
