@@ -8,6 +8,7 @@
 #include "physics/contact_report.h"
 #include "physics/diagnostics.h"
 #include "physics/geom_lifetime.h"
+#include "physics/removal.h"
 
 namespace phys {
 namespace {
@@ -109,6 +110,7 @@ void update_world(PhysicsContext& ctx, float step) {
     throw;
   }
   --ctx.collide_pass_depth;
+  if (ctx.collide_pass_depth == 0) run_deferred_removals(ctx);
   dWorldQuickStep(ctx.world, step);
   dJointGroupEmpty(ctx.contact_group);
   sync_bound_bodies(ctx);
