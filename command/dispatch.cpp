@@ -47,9 +47,12 @@ const char* run_init(PhysicsContext& ctx) {
   return init_world(ctx) ? "ok" : "ode failed";
 }
 
+// The first row whose name the text begins with. The first byte is compared before the rest, which
+// rules out most rows without a call to memcmp.
 const CommandSpec* find_command(std::string_view text) {
+  if (text.empty()) return nullptr;
   for (const CommandSpec& spec : command_table()) {
-    if (text.substr(0, spec.name.size()) == spec.name) return &spec;
+    if (spec.name[0] == text[0] && text.substr(0, spec.name.size()) == spec.name) return &spec;
   }
   return nullptr;
 }
