@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/script_runner.h"
+#include "tools/session_game.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
   try {
-    phys::ScriptRunner runner(diagnostics, write_stdout);
+    phys::ScriptOutput output(diagnostics, write_stdout);
+    phys::SessionGame game(output);
+    phys::ScriptRunner runner(game, output);
     runner.run_script(text, name);
   } catch (const phys::ScriptError& error) {
     std::fflush(stdout);

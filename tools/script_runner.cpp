@@ -6,7 +6,6 @@
 #include <string>
 
 #include "command/number_text.h"
-#include "physics/diagnostics.h"
 #include "tools/terrain_files.h"
 
 namespace phys {
@@ -41,31 +40,21 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write)
-    : diagnostics_(diagnostics), write_(std::move(write)) {
-  set_diagnostic_target({[](void* user, std::string_view text) {
-                           auto* self = static_cast<ScriptRunner*>(user);
-                           if (self->muted_) return;
-                           if (self->diagnostics_ == DiagnosticsTo::stdout_stream) {
-                             self->write_(text);
-                           } else if (self->diagnostics_ == DiagnosticsTo::stderr_stream) {
-                             std::fwrite(text.data(), 1, text.size(), stderr);
-                           }
-                         },
-                         this});
-  session_ = std::make_unique<PluginSession>();
-  session_->game.on_result = [this](int depth, std::string_view, std::string_view result) {
-    if (muted_) return;
-    std::string line(static_cast<size_t>(depth) * 2, ' ');
-    line += result;
-    line += '\n';
-    write_(line);
-  };
+void ScriptOutput::result(int depth, std::string_view text) {
+  if (muted) return;
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  line += text;
+  line += '\n';
+  write_(line);
 }
 
-ScriptRunner::~ScriptRunner() {
-  session_.reset();
-  set_diagnostic_target({nullptr, nullptr});
+void ScriptOutput::diagnostic(std::string_view text) {
+  if (muted) return;
+  if (diagnostics_ == DiagnosticsTo::stdout_stream) {
+    write_(text);
+  } else if (diagnostics_ == DiagnosticsTo::stderr_stream) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
 }
 
 void ScriptRunner::run_script(std::string_view text, const std::string& name) {
@@ -124,13 +113,12 @@ void ScriptRunner::send(std::string_view host_string) {
     size_t blank = rest.find(' ');
     if (blank != std::string_view::npos) simulated_seconds += parse_real(rest.substr(blank + 1));
   }
-  session_->call(host_string);
+  game_.call(host_string);
 }
 
 void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
   std::string_view rest = directive;
   std::string_view name = next_word(rest);
-  game::Game& game = session_->game;
   if (name == "terrain") {
     std::string_view kind = next_word(rest);
     std::vector<double> values;
@@ -142,13 +130,13 @@ void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
       }
       if (kind == "flat" && values.size() == 1) {
         float height = static_cast<float>(values[0]);
-        game.set_terrain([height](float, float) { return height; });
+        game_.set_terrain([height](float, float) { return height; });
         return;
       }
       if (kind == "plane" && values.size() == 3) {
         float a = static_cast<float>(values[0]), b = static_cast<float>(values[1]),
               c = static_cast<float>(values[2]);
-        game.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
+        game_.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
         return;
       }
       fail(line, kind == "flat" ? "usage: @terrain flat HEIGHT" : "usage: @terrain plane A B C");
@@ -167,7 +155,7 @@ void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
       Terrain terrain = load_pgm_terrain(path, static_cast<float>(scale), static_cast<float>(cell),
                                          &error);
       if (!terrain) fail(line, error);
-      game.set_terrain(std::move(terrain));
+      game_.set_terrain(std::move(terrain));
       return;
     }
     fail(line, "unknown terrain " + quoted(kind) + " (flat, plane or pgm)");
@@ -178,7 +166,7 @@ void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
     if (!read_number(handle_word, &handle) || rest.empty()) {
       fail(line, "usage: @callback HANDLE HOST-STRING");
     }
-    game.add_callback_line(static_cast<game::Handle>(handle), std::string(rest));
+    game_.add_callback_line(static_cast<uint32_t>(handle), std::string(rest));
     return;
   }
   if (name == "repeat") {
@@ -188,9 +176,9 @@ void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
       fail(line, "usage: @repeat COUNT HOST-STRING");
     }
     uint64_t runs = static_cast<uint64_t>(count);
-    muted_ = true;
+    output_.muted = true;
     for (uint64_t i = 1; i < runs; ++i) send(rest);
-    muted_ = false;
+    output_.muted = false;
     send(rest);
     return;
   }

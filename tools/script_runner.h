@@ -1,19 +1,15 @@
-// Runs a physim script: host strings sent through the hooked string function of a simulated game,
-// with directives that set up the game around them.
+// Runs a physim script: host strings sent through the hooked string function of a game, with
+// directives that set up the game around them.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/plugin_session.h"
+#include "tools/script_game.h"
 
 namespace phys {
-
-enum class DiagnosticsTo : uint8_t { stdout_stream, stderr_stream, off };
 
 // A script fault: the message names the file and line.
 struct ScriptError {
@@ -22,14 +18,11 @@ struct ScriptError {
 
 class ScriptRunner {
  public:
-  // `write` receives every output text (results and, when sent there, diagnostics).
-  ScriptRunner(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write);
-  ~ScriptRunner();
+  // Runs against `game`, whose results and diagnostics go to `output` (muted during @repeat).
+  ScriptRunner(ScriptGame& game, ScriptOutput& output) : game_(game), output_(output) {}
 
   // Runs the script's text; `name` is used in error messages and to find files beside it.
   void run_script(std::string_view text, const std::string& name);
-
-  PluginSession& session() { return *session_; }
 
   // Totals for the closing summary.
   uint64_t commands_run = 0;
@@ -47,10 +40,8 @@ class ScriptRunner {
   [[noreturn]] void fail(const Line& line, std::string_view message) const;
   std::string file_beside_script(std::string_view file) const;
 
-  std::unique_ptr<PluginSession> session_;
-  DiagnosticsTo diagnostics_;
-  std::function<void(std::string_view)> write_;
-  bool muted_ = false;
+  ScriptGame& game_;
+  ScriptOutput& output_;
   std::string name_;
 };
 

@@ -1,0 +1,50 @@
+// The game a physim script runs against, and where its output goes. physim runs scripts against the
+// simulated game in its own process; the Windows host program runs them against Game.dll with the
+// plug-in DLL loaded, so the script runner sees the game only through this interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace phys {
+
+enum class DiagnosticsTo : uint8_t { stdout_stream, stderr_stream, off };
+
+// Routes a script run's results and the plug-in's diagnostic lines: results always to `write`,
+// diagnostics to `write`, standard error or nowhere. While muted nothing is written.
+class ScriptOutput {
+ public:
+  ScriptOutput(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write)
+      : diagnostics_(diagnostics), write_(std::move(write)) {}
+
+  // A result of the string function, indented two spaces per level of nesting.
+  void result(int depth, std::string_view text);
+  // Diagnostic text as the plug-in printed it (whole lines with their line ends).
+  void diagnostic(std::string_view text);
+
+  bool muted = false;
+
+ private:
+  DiagnosticsTo diagnostics_;
+  std::function<void(std::string_view)> write_;
+};
+
+// Terrain height in game units at game (x, y).
+using GameTerrain = std::function<float(float x, float y)>;
+
+// The game: takes host strings and the set-up of the script's directives, and reports every
+// result (and every diagnostic line of the plug-in, in order) to its ScriptOutput.
+class ScriptGame {
+ public:
+  virtual ~ScriptGame() = default;
+
+  // Calls the hooked string function with a host string, the way a map script does.
+  virtual void call(std::string_view host_string) = 0;
+  virtual void set_terrain(GameTerrain terrain) = 0;
+  // Appends a host string to the lines that the callback handle runs.
+  virtual void add_callback_line(uint32_t callback, std::string text) = 0;
+};
+
+}  // namespace phys

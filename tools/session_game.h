@@ -1,0 +1,32 @@
+// The simulated game in this process with the plug-in attached: physim's game.
+#pragma once
+
+#include <memory>
+
+#include "physics/diagnostics.h"
+#include "tools/plugin_session.h"
+#include "tools/script_game.h"
+
+namespace phys {
+
+// A PluginSession whose results and diagnostic lines go to a ScriptOutput.
+class SessionGame final : public ScriptGame {
+ public:
+  explicit SessionGame(ScriptOutput& output);
+  ~SessionGame() override;
+
+  void call(std::string_view host_string) override { session_->call(host_string); }
+  void set_terrain(GameTerrain terrain) override { session_->game.set_terrain(std::move(terrain)); }
+  void add_callback_line(uint32_t callback, std::string text) override {
+    session_->game.add_callback_line(callback, std::move(text));
+  }
+
+  PluginSession& session() { return *session_; }
+
+ private:
+  ScriptOutput& output_;
+  DiagnosticTarget previous_;
+  std::unique_ptr<PluginSession> session_;
+};
+
+}  // namespace phys
