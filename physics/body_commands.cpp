@@ -1,0 +1,90 @@
+#include "physics/body_commands.h"
+
+#include <cmath>
+
+#include "physics/lookups.h"
+#include "physics/removal.h"
+
+namespace phys {
+namespace {
+
+using BodyVectorSetter = void (*)(dBodyID, dReal, dReal, dReal);
+using BodyVectorGetter = const dReal* (*)(dBodyID);
+
+// Hands tokens 2, 3 and 4 to one ODE setter of the named body.
+void set_body_vector(CommandCall& call, BodyVectorSetter set) {
+  if (BodyRecord* record = body_arg(call)) {
+    set(record->body, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+  }
+}
+
+// Replies the first three values that one ODE getter gives for the named body.
+void reply_body_vector(CommandCall& call, BodyVectorGetter get) {
+  if (BodyRecord* record = body_arg(call)) {
+    const dReal* v = get(record->body);
+    call.reply_reals(v[0], v[1], v[2]);
+  }
+}
+
+}  // namespace
+
+BodyRecord* body_arg(CommandCall& call, size_t token) {
+  BodyRecord* record = live_body(call.ctx, call.int_arg(token));
+  if (!record) call.reply("not found");
+  return record;
+}
+
+void handle_create_body(CommandCall& call) {
+  PhysicsContext& ctx = call.ctx;
+  int32_t id = call.int_arg(1);
+  BodyRecord record;
+  record.body = dBodyCreate(ctx.world);
+  dBodySetPosition(record.body, 0, 0, 0);
+  // A zero axis gives the identity.
+  dMatrix3 rotation;
+  dRFromAxisAndAngle(rotation, 0, 0, 0, 0);
+  dBodySetRotation(record.body, rotation);
+  dBodySetData(record.body, id_to_user_data(id));
+  // An earlier body under this id stays in the world, unreachable by command.
+  ctx.bodies[id] = record;
+}
+
+void handle_remove_body(CommandCall& call) {
+  if (!remove_body(call.ctx, call.int_arg(1))) call.reply("not found");
+}
+
+void handle_set_position(CommandCall& call) { set_body_vector(call, dBodySetPosition); }
+
+void handle_set_linear_vel(CommandCall& call) { set_body_vector(call, dBodySetLinearVel); }
+
+void handle_set_angular_vel(CommandCall& call) { set_body_vector(call, dBodySetAngularVel); }
+
+void handle_set_rotation(CommandCall& call) {
+  if (BodyRecord* record = body_arg(call)) {
+    dMatrix3 rotation;
+    dRFromEulerAngles(rotation, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+    dBodySetRotation(record->body, rotation);
+  }
+}
+
+void handle_get_position(CommandCall& call) { reply_body_vector(call, dBodyGetPosition); }
+
+// The first row of the row-major rotation matrix, not angles.
+void handle_get_rotation(CommandCall& call) { reply_body_vector(call, dBodyGetRotation); }
+
+void handle_get_linear_velocity(CommandCall& call) { reply_body_vector(call, dBodyGetLinearVel); }
+
+void handle_add_force(CommandCall& call) {
+  BodyRecord* record = body_arg(call);
+  if (!record) return;
+  float fx = call.real_arg(2), fy = call.real_arg(3), fz = call.real_arg(4);
+  // Each force is finite, but enough of them before one step could sum to infinity.
+  const dReal* sum = dBodyGetForce(record->body);
+  if (!std::isfinite(sum[0] + fx) || !std::isfinite(sum[1] + fy) || !std::isfinite(sum[2] + fz)) {
+    call.reply("bad value");
+    return;
+  }
+  dBodyAddForce(record->body, fx, fy, fz);
+}
+
+}  // namespace phys
