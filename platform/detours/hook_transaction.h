@@ -20,6 +20,7 @@ public:
     // Switches the memory used by later transactions; refused while one is open.
     LONG set_memory(CodeMemory* memory);
 
+    // Same meanings and error codes as the Detour* functions in detours.h.
     LONG begin();
     LONG update_thread(HANDLE thread);
     LONG attach(PVOID* pointer, PVOID detour);

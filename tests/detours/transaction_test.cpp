@@ -1,0 +1,273 @@
+#include "platform/detours/detours.h"
+#include "platform/detours/hook_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "tests/detours/buffer_code_memory.h"
+
+namespace {
+
+using hook::HookTransaction;
+using hook::LONG;
+using hook::PVOID;
+using hook_test::Bytes;
+using hook_test::BufferCodeMemory;
+
+constexpr uint32_t k_code_base = 0x00401000;
+constexpr uint32_t k_arena_base = 0x10000000;
+
+// Functions laid out in the simulated code region: A and B share a page, C is on the next one.
+constexpr uint32_t k_a = 0x00401000;
+constexpr uint32_t k_b = 0x00401100;
+constexpr uint32_t k_c = 0x00402000;
+constexpr uint32_t k_returns_at_once = 0x00402100;
+const Bytes k_a_prologue = {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10};
+const Bytes k_b_prologue = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
+const Bytes k_c_prologue = {0x53, 0x56, 0x57, 0x8B, 0x7C, 0x24, 0x10};
+constexpr uint32_t k_detour_a = 0x00600000;
+constexpr uint32_t k_detour_b = 0x00600100;
+constexpr uint32_t k_detour_c = 0x00380000;  // below its target: a backward jump
+
+PVOID as_pointer(uint32_t address) { return reinterpret_cast<PVOID>(uintptr_t{address}); }
+
+uint32_t as_address(PVOID pointer) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+Bytes le32(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A simulated process with three hookable functions, their hook pointers and a transaction.
+struct SimulatedProcess {
+    BufferCodeMemory memory{k_code_base, 0x2000, k_arena_base, 0x1000};
+    HookTransaction transaction{&memory};
+    PVOID real_a = as_pointer(k_a);
+    PVOID real_b = as_pointer(k_b);
+    PVOID real_c = as_pointer(k_c);
+    PVOID other = nullptr;  // hook pointer for targets a test makes up
+    Bytes initial_code;
+
+    SimulatedProcess() {
+        memory.place(k_a, k_a_prologue);
+        memory.place(k_b, k_b_prologue);
+        memory.place(k_c, k_c_prologue);
+        memory.place(k_returns_at_once, {0xC3});
+        initial_code = memory.code_snapshot();
+    }
+
+    void attach_all() {
+        ASSERT_EQ(transaction.attach(&real_a, as_pointer(k_detour_a)), hook::k_no_error);
+        ASSERT_EQ(transaction.attach(&real_b, as_pointer(k_detour_b)), hook::k_no_error);
+        ASSERT_EQ(transaction.attach(&real_c, as_pointer(k_detour_c)), hook::k_no_error);
+    }
+
+    // Asserts that nothing observable changed: code, protections, hook pointers, allocations.
+    void expect_untouched() {
+        EXPECT_EQ(memory.code_snapshot(), initial_code);
+        EXPECT_EQ(memory.page_protection(k_a), BufferCodeMemory::k_read_execute);
+        EXPECT_EQ(memory.page_protection(k_c), BufferCodeMemory::k_read_execute);
+        EXPECT_EQ(real_a, as_pointer(k_a));
+        EXPECT_EQ(real_b, as_pointer(k_b));
+        EXPECT_EQ(real_c, as_pointer(k_c));
+        EXPECT_EQ(memory.live_allocations(), 0);
+        EXPECT_EQ(memory.bad_writes, 0);
+    }
+
+    // Asserts the entry of `target` jumps to `detour` and `real` runs the displaced prologue.
+    void expect_hooked(uint32_t target, const Bytes& prologue, uint32_t detour, PVOID real) {
+        const auto size = static_cast<uint32_t>(prologue.size());
+        const Bytes patch = Bytes{0xE9} + le32(detour - (target + 5)) + Bytes(size - 5, 0xCC);
+        EXPECT_EQ(memory.bytes_at(target, size), patch);
+        const uint32_t tramp = as_address(real);
+        const Bytes expected = prologue + Bytes{0xE9} + le32(target + size - (tramp + size + 5));
+        EXPECT_EQ(memory.bytes_at(tramp, size + 5), expected);
+    }
+};
+
+TEST(detours_transaction, commit_patches_targets_and_hands_back_trampolines) {
+    SimulatedProcess p;
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    p.attach_all();
+    ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+
+    p.expect_hooked(k_a, k_a_prologue, k_detour_a, p.real_a);
+    p.expect_hooked(k_b, k_b_prologue, k_detour_b, p.real_b);
+    p.expect_hooked(k_c, k_c_prologue, k_detour_c, p.real_c);
+    // A and B share a page: it must end read-execute again, not left writable.
+    EXPECT_EQ(p.memory.page_protection(k_a), BufferCodeMemory::k_read_execute);
+    EXPECT_EQ(p.memory.page_protection(k_c), BufferCodeMemory::k_read_execute);
+    EXPECT_EQ(p.memory.bad_writes, 0);
+    for (uint32_t flushed : {k_a, k_b, k_c, as_address(p.real_a), as_address(p.real_c)}) {
+        EXPECT_NE(std::find(p.memory.flushed.begin(), p.memory.flushed.end(), flushed),
+                  p.memory.flushed.end());
+    }
+    EXPECT_EQ(p.memory.live_allocations(), 3);
+    // The transaction is closed: a new one can start.
+    EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
+}
+
+TEST(detours_transaction, abort_drops_pending_attaches) {
+    SimulatedProcess p;
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    p.attach_all();
+    ASSERT_EQ(p.transaction.abort(), hook::k_no_error);
+    p.expect_untouched();
+    // Nothing is left queued for the next transaction either.
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+    p.expect_untouched();
+}
+
+TEST(detours_transaction, refuses_calls_without_an_owned_open_transaction) {
+    SimulatedProcess p;
+    PVOID pointer = as_pointer(k_a);
+    const std::function<LONG()> calls[] = {
+        [&] { return p.transaction.update_thread(as_pointer(1)); },
+        [&] { return p.transaction.attach(&pointer, as_pointer(k_detour_a)); },
+        [&] { return p.transaction.commit(); },
+        [&] { return p.transaction.abort(); },
+    };
+    for (const auto& call : calls) EXPECT_EQ(call(), hook::k_error_invalid_operation);
+
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    EXPECT_EQ(p.transaction.begin(), hook::k_error_invalid_operation);
+    // Only the thread that began the transaction may use it.
+    std::thread other([&] {
+        for (const auto& call : calls) EXPECT_EQ(call(), hook::k_error_invalid_operation);
+    });
+    other.join();
+    EXPECT_EQ(p.transaction.commit(), hook::k_no_error);
+    p.expect_untouched();
+}
+
+// An attach that must fail, with the code both it and the later commit return.
+struct BadAttach {
+    const char* name;
+    std::function<LONG(SimulatedProcess&)> attach;
+    LONG error;
+};
+
+TEST(detours_transaction, failed_attach_fails_the_commit_and_touches_nothing) {
+    const BadAttach cases[] = {
+        {"null_pointer", [](SimulatedProcess& p) {
+             return p.transaction.attach(nullptr, as_pointer(k_detour_a));
+         }, hook::k_error_invalid_parameter},
+        {"null_target", [](SimulatedProcess& p) {
+             p.other = nullptr;
+             return p.transaction.attach(&p.other, as_pointer(k_detour_a));
+         }, hook::k_error_invalid_parameter},
+        {"null_detour", [](SimulatedProcess& p) {
+             return p.transaction.attach(&p.real_c, nullptr);
+         }, hook::k_error_invalid_parameter},
+        {"unreadable_target", [](SimulatedProcess& p) {
+             p.other = as_pointer(0x00100000);
+             return p.transaction.attach(&p.other, as_pointer(k_detour_a));
+         }, hook::k_error_invalid_parameter},
+        {"same_pointer_twice", [](SimulatedProcess& p) {
+             return p.transaction.attach(&p.real_a, as_pointer(k_detour_b));
+         }, hook::k_error_invalid_parameter},
+        {"overlaps_pending_target", [](SimulatedProcess& p) {
+             p.other = as_pointer(k_a + 3);  // "83 EC 10" inside A's displaced bytes
+             return p.transaction.attach(&p.other, as_pointer(k_detour_b));
+         }, hook::k_error_invalid_parameter},
+        {"prologue_returns_at_once", [](SimulatedProcess& p) {
+             p.other = as_pointer(k_returns_at_once);
+             return p.transaction.attach(&p.other, as_pointer(k_detour_b));
+         }, hook::k_error_invalid_data},
+    };
+    for (const BadAttach& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedProcess p;
+        ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+        ASSERT_EQ(p.transaction.attach(&p.real_a, as_pointer(k_detour_a)), hook::k_no_error);
+        EXPECT_EQ(c.attach(p), c.error);
+        ASSERT_EQ(p.transaction.attach(&p.real_b, as_pointer(k_detour_b)), hook::k_no_error);
+        EXPECT_EQ(p.transaction.commit(), c.error);
+        p.expect_untouched();
+        EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
+    }
+}
+
+TEST(detours_transaction, rejects_pointers_beyond_32_bits) {
+    if constexpr (sizeof(void*) > 4) {
+        SimulatedProcess p;
+        int local = 0;
+        PVOID high = &local;
+        ASSERT_GT(reinterpret_cast<uintptr_t>(high), uintptr_t{UINT32_MAX});
+        ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+        EXPECT_EQ(p.transaction.attach(&high, as_pointer(k_detour_a)),
+                  hook::k_error_invalid_parameter);
+        EXPECT_EQ(p.transaction.attach(&p.real_a, high), hook::k_error_invalid_parameter);
+    } else {
+        GTEST_SKIP() << "pointers are 32-bit here";
+    }
+}
+
+// A fault that strikes after every attach succeeded, and the code commit must return.
+struct CommitFault {
+    const char* name;
+    std::function<void(SimulatedProcess&)> inject;
+    LONG error;
+};
+
+TEST(detours_transaction, commit_failure_writes_nothing) {
+    const CommitFault cases[] = {
+        {"second_trampoline_allocation_fails",
+         [](SimulatedProcess& p) { p.memory.fail_allocation_number = 1; },
+         hook::k_error_not_enough_memory},
+        {"last_target_stays_read_only",
+         [](SimulatedProcess& p) { p.memory.refuse_writable_address = k_c; },
+         hook::k_error_access_denied},
+        {"target_rewritten_since_attach",
+         [](SimulatedProcess& p) {
+             p.memory.place(k_b, {0x33, 0xC0, 0xC3});
+             p.initial_code = p.memory.code_snapshot();
+         },
+         hook::k_error_invalid_data},
+    };
+    for (const CommitFault& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedProcess p;
+        ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+        p.attach_all();
+        c.inject(p);
+        EXPECT_EQ(p.transaction.commit(), c.error);
+        p.expect_untouched();
+        EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
+    }
+}
+
+TEST(detours_transaction, detour_functions_drive_the_process_transaction) {
+    SimulatedProcess p;
+    ASSERT_EQ(hook::use_code_memory(&p.memory), hook::k_no_error);
+    ASSERT_EQ(hook::DetourTransactionBegin(), hook::k_no_error);
+    EXPECT_EQ(hook::use_code_memory(nullptr), hook::k_error_invalid_operation);
+    EXPECT_EQ(hook::DetourUpdateThread(as_pointer(0xFFFFFFFE)), hook::k_no_error);
+    EXPECT_EQ(hook::DetourAttach(&p.real_a, as_pointer(k_detour_a)), hook::k_no_error);
+    EXPECT_EQ(hook::DetourTransactionCommit(), hook::k_no_error);
+    p.expect_hooked(k_a, k_a_prologue, k_detour_a, p.real_a);
+
+    ASSERT_EQ(hook::DetourTransactionBegin(), hook::k_no_error);
+    EXPECT_EQ(hook::DetourAttach(&p.real_c, as_pointer(k_detour_c)), hook::k_no_error);
+    EXPECT_EQ(hook::DetourTransactionAbort(), hook::k_no_error);
+    EXPECT_EQ(p.real_c, as_pointer(k_c));
+
+    ASSERT_EQ(hook::use_code_memory(nullptr), hook::k_no_error);
+#ifndef _WIN32
+    // Without Windows there is no live process memory to patch.
+    EXPECT_EQ(hook::DetourTransactionBegin(), hook::k_error_not_supported);
+#endif
+}
+
+}  // namespace
