@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "binding/binding_commands.h"
 #include "command/command_call.h"
 #include "physics/body_commands.h"
 #include "physics/shape_commands.h"
@@ -63,7 +64,7 @@ constexpr CommandSpec k_table[] = {
             {body_id, velocity("x", "radians/s"), velocity("y", "radians/s"),
              velocity("z", "radians/s")},
             R::ok, world, P::serve, "Sets the body's angular velocity."),
-    command("assign_unit", CommandId::assign_unit, handle_not_built,
+    command("assign_unit", CommandId::assign_unit, handle_assign_unit,
             {body_id, arg(K::integer, "unit handle")}, R::ok, world, P::serve,
             "Binds the body to a game unit, which follows it after every step."),
     command("set_shape_box", CommandId::set_shape_box, handle_set_shape_box,
@@ -72,10 +73,10 @@ constexpr CommandSpec k_table[] = {
     command("set_shape_sphere", CommandId::set_shape_sphere, handle_set_shape_sphere,
             {body_id, length("radius")}, R::ok, world, P::serve,
             "Gives the body a sphere shape and a total mass of 1."),
-    command("set_root_bone", CommandId::set_root_bone, handle_not_built,
+    command("set_root_bone", CommandId::set_root_bone, handle_set_root_bone,
             {body_id, arg(K::text, "bone name")}, R::ok_or_not_found, world, P::serve,
             "Chooses the bone of the bound unit's model that takes height and rotation."),
-    command("set_offset", CommandId::set_offset, handle_not_built,
+    command("set_offset", CommandId::set_offset, handle_set_offset,
             {body_id, arg(K::real, "x", "game units"), arg(K::real, "height", "game units"),
              arg(K::real, "y", "game units")},
             R::ok, world, P::serve, "Sets the offset added when placing the bound unit or bone."),
@@ -90,7 +91,7 @@ constexpr CommandSpec k_table[] = {
     command("create_ball_joint", CommandId::create_ball_joint, handle_create_ball_joint,
             {arg(K::integer, "first body id"), arg(K::integer, "second body id")}, R::ok, world,
             P::serve, "Joins two bodies (or one body and the static world) with a universal joint."),
-    command("assign_body_to_bone", CommandId::assign_body_to_bone, handle_not_built,
+    command("assign_body_to_bone", CommandId::assign_body_to_bone, handle_assign_body_to_bone,
             {body_id, arg(K::integer, "unit handle"), arg(K::text, "bone name")}, R::ok, world,
             P::serve, "Binds the body to one bone of a unit's model."),
     command("set_rotation", CommandId::set_rotation, handle_set_rotation,

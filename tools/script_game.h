@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace phys {
 
@@ -45,6 +46,17 @@ class ScriptGame {
   virtual void set_terrain(GameTerrain terrain) = 0;
   // Appends a host string to the lines that the callback handle runs.
   virtual void add_callback_line(uint32_t callback, std::string text) = 0;
+
+  // Units with a model whose bones are numbered in the order named (first table, then second).
+  // Each returns the reason it could not be done, or an empty text. A game without units refuses.
+  virtual std::string add_unit(uint32_t unit, float x, float y,
+                               const std::vector<std::string>& first,
+                               const std::vector<std::string>& second);
+  virtual std::string remove_unit(uint32_t unit);
+  // The unit's game position.
+  virtual std::string unit_position(uint32_t unit, float* x, float* y);
+  // The bone's transform: x, y, z (height), then rotation x, y, z, w.
+  virtual std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]);
 };
 
 }  // namespace phys

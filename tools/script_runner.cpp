@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/number_text.h"
+#include "command/text_format.h"
 #include "tools/terrain_files.h"
 
 namespace phys {
@@ -38,6 +39,22 @@ bool read_number(std::string_view word, double* value) {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// A host handle: decimal digits of a whole number that fits 32 unsigned bits, read exactly (a
+// float would round handles above 2^24).
+bool read_handle(std::string_view word, uint32_t* handle) {
+  if (word.empty() || word.size() > 10) return false;
+  uint64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > UINT32_MAX) return false;
+  *handle = static_cast<uint32_t>(value);
+  return true;
+}
+
+constexpr const char* k_no_units = "this game has no units";
+
 }  // namespace
 
 void ScriptOutput::result(int depth, std::string_view text) {
@@ -55,6 +72,16 @@ void ScriptOutput::diagnostic(std::string_view text) {
   } else if (diagnostics_ == DiagnosticsTo::stderr_stream) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
+}
+
+std::string ScriptGame::add_unit(uint32_t, float, float, const std::vector<std::string>&,
+                                 const std::vector<std::string>&) {
+  return k_no_units;
+}
+std::string ScriptGame::remove_unit(uint32_t) { return k_no_units; }
+std::string ScriptGame::unit_position(uint32_t, float*, float*) { return k_no_units; }
+std::string ScriptGame::bone_transform(uint32_t, std::string_view, float (&)[7]) {
+  return k_no_units;
 }
 
 void ScriptRunner::run_script(std::string_view text, const std::string& name) {
@@ -116,73 +143,145 @@ void ScriptRunner::send(std::string_view host_string) {
   game_.call(host_string);
 }
 
+// The directives, by name.
+const ScriptRunner::Directive ScriptRunner::k_directives[] = {
+    {"terrain", &ScriptRunner::terrain_directive}, {"callback", &ScriptRunner::callback_directive},
+    {"repeat", &ScriptRunner::repeat_directive},   {"unit", &ScriptRunner::unit_directive},
+    {"remove", &ScriptRunner::remove_directive},   {"show", &ScriptRunner::show_directive},
+};
+
 void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
   std::string_view rest = directive;
   std::string_view name = next_word(rest);
-  if (name == "terrain") {
-    std::string_view kind = next_word(rest);
-    std::vector<double> values;
-    if (kind == "flat" || kind == "plane") {
-      for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
-        double value;
-        if (!read_number(word, &value)) fail(line, "not a number: " + quoted(word));
-        values.push_back(value);
-      }
-      if (kind == "flat" && values.size() == 1) {
-        float height = static_cast<float>(values[0]);
-        game_.set_terrain([height](float, float) { return height; });
-        return;
-      }
-      if (kind == "plane" && values.size() == 3) {
-        float a = static_cast<float>(values[0]), b = static_cast<float>(values[1]),
-              c = static_cast<float>(values[2]);
-        game_.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
-        return;
-      }
-      fail(line, kind == "flat" ? "usage: @terrain flat HEIGHT" : "usage: @terrain plane A B C");
-    }
-    if (kind == "pgm") {
-      std::string_view file = next_word(rest);
-      std::string_view scale_word = next_word(rest);
-      std::string_view cell_word = next_word(rest);
-      double scale, cell = 32;
-      if (file.empty() || !read_number(scale_word, &scale) ||
-          (!cell_word.empty() && !read_number(cell_word, &cell))) {
-        fail(line, "usage: @terrain pgm FILE SCALE [CELL]");
-      }
-      std::string path = file_beside_script(file);
-      std::string error;
-      Terrain terrain = load_pgm_terrain(path, static_cast<float>(scale), static_cast<float>(cell),
-                                         &error);
-      if (!terrain) fail(line, error);
-      game_.set_terrain(std::move(terrain));
-      return;
-    }
-    fail(line, "unknown terrain " + quoted(kind) + " (flat, plane or pgm)");
-  }
-  if (name == "callback") {
-    std::string_view handle_word = next_word(rest);
-    double handle;
-    if (!read_number(handle_word, &handle) || rest.empty()) {
-      fail(line, "usage: @callback HANDLE HOST-STRING");
-    }
-    game_.add_callback_line(static_cast<uint32_t>(handle), std::string(rest));
-    return;
-  }
-  if (name == "repeat") {
-    std::string_view count_word = next_word(rest);
-    double count;
-    if (!read_number(count_word, &count) || count < 1 || rest.empty()) {
-      fail(line, "usage: @repeat COUNT HOST-STRING");
-    }
-    uint64_t runs = static_cast<uint64_t>(count);
-    output_.muted = true;
-    for (uint64_t i = 1; i < runs; ++i) send(rest);
-    output_.muted = false;
-    send(rest);
-    return;
+  for (const Directive& entry : k_directives) {
+    if (entry.name == name) return (this->*entry.run)(rest, line);
   }
   fail(line, "unknown directive " + quoted("@" + std::string(name)));
+}
+
+void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
+  std::string_view kind = next_word(rest);
+  std::vector<double> values;
+  if (kind == "flat" || kind == "plane") {
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+      double value;
+      if (!read_number(word, &value)) fail(line, "not a number: " + quoted(word));
+      values.push_back(value);
+    }
+    if (kind == "flat" && values.size() == 1) {
+      float height = static_cast<float>(values[0]);
+      game_.set_terrain([height](float, float) { return height; });
+      return;
+    }
+    if (kind == "plane" && values.size() == 3) {
+      float a = static_cast<float>(values[0]), b = static_cast<float>(values[1]),
+            c = static_cast<float>(values[2]);
+      game_.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
+      return;
+    }
+    fail(line, kind == "flat" ? "usage: @terrain flat HEIGHT" : "usage: @terrain plane A B C");
+  }
+  if (kind == "pgm") {
+    std::string_view file = next_word(rest);
+    std::string_view scale_word = next_word(rest);
+    std::string_view cell_word = next_word(rest);
+    double scale, cell = 32;
+    if (file.empty() || !read_number(scale_word, &scale) ||
+        (!cell_word.empty() && !read_number(cell_word, &cell))) {
+      fail(line, "usage: @terrain pgm FILE SCALE [CELL]");
+    }
+    std::string path = file_beside_script(file);
+    std::string error;
+    Terrain terrain = load_pgm_terrain(path, static_cast<float>(scale), static_cast<float>(cell),
+                                       &error);
+    if (!terrain) fail(line, error);
+    game_.set_terrain(std::move(terrain));
+    return;
+  }
+  fail(line, "unknown terrain " + quoted(kind) + " (flat, plane or pgm)");
+}
+
+void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {
+  std::string_view handle_word = next_word(rest);
+  double handle;
+  if (!read_number(handle_word, &handle) || rest.empty()) {
+    fail(line, "usage: @callback HANDLE HOST-STRING");
+  }
+  game_.add_callback_line(static_cast<uint32_t>(handle), std::string(rest));
+}
+
+void ScriptRunner::repeat_directive(std::string_view rest, const Line& line) {
+  std::string_view count_word = next_word(rest);
+  double count;
+  if (!read_number(count_word, &count) || count < 1 || rest.empty()) {
+    fail(line, "usage: @repeat COUNT HOST-STRING");
+  }
+  uint64_t runs = static_cast<uint64_t>(count);
+  output_.muted = true;
+  for (uint64_t i = 1; i < runs; ++i) send(rest);
+  output_.muted = false;
+  send(rest);
+}
+
+// "@unit H X Y first NAME... [second NAME...]"
+void ScriptRunner::unit_directive(std::string_view rest, const Line& line) {
+  constexpr const char* usage = "usage: @unit HANDLE X Y first NAME... [second NAME...]";
+  uint32_t handle;
+  double x, y;
+  if (!read_handle(next_word(rest), &handle) || !read_number(next_word(rest), &x) ||
+      !read_number(next_word(rest), &y) || next_word(rest) != "first") {
+    fail(line, usage);
+  }
+  std::vector<std::string> first, second;
+  std::vector<std::string>* names = &first;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    if (word == "second" && names == &first) {
+      names = &second;
+    } else {
+      names->emplace_back(word);
+    }
+  }
+  std::string error =
+      game_.add_unit(handle, static_cast<float>(x), static_cast<float>(y), first, second);
+  if (!error.empty()) fail(line, error);
+}
+
+// "@remove unit H"
+void ScriptRunner::remove_directive(std::string_view rest, const Line& line) {
+  uint32_t handle;
+  if (next_word(rest) != "unit" || !read_handle(next_word(rest), &handle) || !rest.empty()) {
+    fail(line, "usage: @remove unit HANDLE");
+  }
+  std::string error = game_.remove_unit(handle);
+  if (!error.empty()) fail(line, error);
+}
+
+// "@show unit H" and "@show bone H NAME": the unit's game position, a bone's transform.
+void ScriptRunner::show_directive(std::string_view rest, const Line& line) {
+  std::string_view kind = next_word(rest);
+  uint32_t handle = 0;
+  bool has_handle = read_handle(next_word(rest), &handle);
+  std::string_view bone = next_word(rest);
+  has_handle = has_handle && rest.empty();
+  char text[k_show_text_size];
+  std::string error;
+  if (kind == "unit" && has_handle && bone.empty()) {
+    float x, y;
+    error = game_.unit_position(handle, &x, &y);
+    if (error.empty()) format_text(text, sizeof text, "unit %u %f %f", handle, x, y);
+  } else if (kind == "bone" && has_handle && !bone.empty()) {
+    float f[7];
+    error = game_.bone_transform(handle, bone, f);
+    if (error.empty()) {
+      std::string name(bone);
+      format_text(text, sizeof text, "bone %u %s %f %f %f %f %f %f %f", handle, name.c_str(), f[0],
+                  f[1], f[2], f[3], f[4], f[5], f[6]);
+    }
+  } else {
+    fail(line, "usage: @show unit HANDLE | @show bone HANDLE NAME");
+  }
+  if (!error.empty()) fail(line, error);
+  output_.result(0, text);
 }
 
 void ScriptRunner::fail(const Line& line, std::string_view message) const {

@@ -36,6 +36,20 @@ class ScriptRunner {
   };
   void run_line(const Line& line, const std::vector<Line>& lines, size_t& next);
   void run_directive(std::string_view directive, const Line& line);
+  // One directive each: the words after its name, and the line for error messages.
+  struct Directive {
+    std::string_view name;
+    void (ScriptRunner::*run)(std::string_view rest, const Line& line);
+  };
+  static const Directive k_directives[];
+  void terrain_directive(std::string_view rest, const Line& line);
+  void callback_directive(std::string_view rest, const Line& line);
+  void repeat_directive(std::string_view rest, const Line& line);
+  void unit_directive(std::string_view rest, const Line& line);
+  void remove_directive(std::string_view rest, const Line& line);
+  void show_directive(std::string_view rest, const Line& line);
+  // Room for "bone H NAME" and seven reals.
+  static constexpr size_t k_show_text_size = 512;
   void send(std::string_view host_string);
   [[noreturn]] void fail(const Line& line, std::string_view message) const;
   std::string file_beside_script(std::string_view file) const;

@@ -1,5 +1,9 @@
 #include "tools/session_game.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
 #include "physics/diagnostics.h"
 
 namespace phys {
@@ -19,6 +23,49 @@ SessionGame::SessionGame(ScriptOutput& output) : output_(output) {
 SessionGame::~SessionGame() {
   session_.reset();
   set_diagnostic_target(previous_);
+}
+
+namespace {
+
+std::string no_unit(uint32_t unit) { return "no unit " + std::to_string(unit); }
+
+}  // namespace
+
+std::string SessionGame::add_unit(uint32_t unit, float x, float y,
+                                  const std::vector<std::string>& first,
+                                  const std::vector<std::string>& second) {
+  try {
+    session_->game.units().add(unit, x, y, first, second);
+  } catch (const std::invalid_argument& error) {
+    return error.what();
+  }
+  return {};
+}
+
+std::string SessionGame::remove_unit(uint32_t unit) {
+  if (!session_->game.units().find(unit)) return no_unit(unit);
+  session_->game.units().remove(unit);
+  return {};
+}
+
+std::string SessionGame::unit_position(uint32_t unit, float* x, float* y) {
+  const game::Unit* found = session_->game.units().find(unit);
+  if (!found) return no_unit(unit);
+  *x = found->x;
+  *y = found->y;
+  return {};
+}
+
+std::string SessionGame::bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]) {
+  game::BoneTransformFields transform;
+  if (!session_->game.units().find(unit)) return no_unit(unit);
+  if (!session_->game.units().bone_transform(unit, bone, &transform)) {
+    return "unit " + std::to_string(unit) + " has no bone '" + std::string(bone) + "'";
+  }
+  const float values[7] = {transform.x,  transform.y,  transform.z, transform.rx,
+                           transform.ry, transform.rz, transform.rw};
+  std::copy(values, values + 7, fields);
+  return {};
 }
 
 }  // namespace phys

@@ -20,6 +20,11 @@ class SessionGame final : public ScriptGame {
   void add_callback_line(uint32_t callback, std::string text) override {
     session_->game.add_callback_line(callback, std::move(text));
   }
+  std::string add_unit(uint32_t unit, float x, float y, const std::vector<std::string>& first,
+                       const std::vector<std::string>& second) override;
+  std::string remove_unit(uint32_t unit) override;
+  std::string unit_position(uint32_t unit, float* x, float* y) override;
+  std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]) override;
 
   PluginSession& session() { return *session_; }
 

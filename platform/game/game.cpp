@@ -28,7 +28,7 @@ constexpr size_t k_code_size = 0x4D0000;
 struct Operations {
   static const char* string_to_text(Handle string) { return Game::current().string_text(string); }
   static Handle text_to_string(const char* text) { return Game::current().make_string(text); }
-  static uint32_t handle_to_object(Handle) { return 0; }
+  static uint32_t handle_to_object(Handle unit) { return Game::current().units().handle_to_object(unit); }
   static Handle location_create(float* x, float* y) {
     Game& game = Game::current();
     game.locations.push_back({*x, *y});
@@ -53,8 +53,8 @@ struct Operations {
     std::memcpy(&bits, &height, sizeof bits);
     return bits;
   }
-  static void unit_set_x(Handle, float*) {}
-  static void unit_set_y(Handle, float*) {}
+  static void unit_set_x(Handle unit, float* x) { Game::current().units().set_x(unit, *x); }
+  static void unit_set_y(Handle unit, float* y) { Game::current().units().set_y(unit, *y); }
   static void callback_run(Handle callback) {
     Game& game = Game::current();
     ++game.callbacks_run;

@@ -1,6 +1,6 @@
 // The simulated game: the least of Game.dll that the plug-in needs. Host strings, locations over a
-// terrain, script callbacks, the host's own string function and second native, each placed at its
-// fixed offset from the module base.
+// terrain, units with their models, script callbacks, the host's own string function and second
+// native, each placed at its fixed offset from the module base.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/game/host_arena.h"
+#include "platform/game/units.h"
 
 namespace game {
 
@@ -39,6 +40,8 @@ class Game {
 
   uintptr_t module_base() const { return code_.base(); }
   HostArena& arena() { return arena_; }
+  // The units, whose records live in the arena.
+  Units& units() { return units_; }
 
   // Host strings. A string made while a script call runs lives until the outermost call returns.
   Handle make_string(std::string_view text);
@@ -77,6 +80,7 @@ class Game {
   friend struct Operations;
   CodeArea code_;
   HostArena arena_;
+  Units units_{arena_};
   std::deque<std::string> strings_;
   StringFunction string_entry_;
   SecondFunction second_entry_;

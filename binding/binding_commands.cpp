@@ -1,0 +1,49 @@
+#include "binding/binding_commands.h"
+
+#include "binding/find_bone.h"
+#include "binding/sync_bound_bodies.h"
+#include "physics/physics_context.h"
+
+namespace phys {
+namespace {
+
+// The handle as the host passes it: the script's int taken bit for bit.
+HostHandle unit_arg(const CommandCall& call, size_t i) {
+  return static_cast<HostHandle>(call.int_arg(i));
+}
+
+}  // namespace
+
+void handle_assign_unit(CommandCall& call) {
+  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  record.unit = unit_arg(call, 2);
+  record.bound = 1;
+  record.bind_mode = k_bind_unit;
+}
+
+void handle_set_root_bone(CommandCall& call) {
+  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  int32_t which;
+  record.root_bone = find_bone(call.ctx.host, record.unit, call.text_arg(2), &which);
+  if (which == k_neither_table) {
+    record.root_bone = 0;
+    call.reply("not found");
+  }
+}
+
+void handle_set_offset(CommandCall& call) {
+  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  for (int i = 0; i < 3; ++i) record.offset[i] = call.real_arg(2 + i);
+}
+
+void handle_assign_body_to_bone(CommandCall& call) {
+  HostHandle unit = unit_arg(call, 2);
+  int32_t bone = find_bone(call.ctx.host, unit, call.text_arg(3));
+  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  record.unit = unit;
+  record.bound = 1;
+  record.bind_mode = k_bind_bone;
+  record.bone = bone;
+}
+
+}  // namespace phys
