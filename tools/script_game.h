@@ -43,6 +43,10 @@ class ScriptGame {
 
   // Calls the hooked string function with a host string, the way a map script does.
   virtual void call(std::string_view host_string) = 0;
+  // The same with the handle 0, which names no string.
+  virtual void call_null() = 0;
+  // Calls the hooked second native and returns its result.
+  virtual uint32_t call_second(uint32_t value) = 0;
   virtual void set_terrain(GameTerrain terrain) = 0;
   // Appends a host string to the lines that the callback handle runs.
   virtual void add_callback_line(uint32_t callback, std::string text) = 0;

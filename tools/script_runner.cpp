@@ -148,6 +148,7 @@ const ScriptRunner::Directive ScriptRunner::k_directives[] = {
     {"terrain", &ScriptRunner::terrain_directive}, {"callback", &ScriptRunner::callback_directive},
     {"repeat", &ScriptRunner::repeat_directive},   {"unit", &ScriptRunner::unit_directive},
     {"remove", &ScriptRunner::remove_directive},   {"show", &ScriptRunner::show_directive},
+    {"null", &ScriptRunner::null_directive},       {"second", &ScriptRunner::second_directive},
 };
 
 void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
@@ -281,6 +282,23 @@ void ScriptRunner::show_directive(std::string_view rest, const Line& line) {
     fail(line, "usage: @show unit HANDLE | @show bone HANDLE NAME");
   }
   if (!error.empty()) fail(line, error);
+  output_.result(0, text);
+}
+
+// "@null": the handle 0 through the string function; its result prints like any other.
+void ScriptRunner::null_directive(std::string_view rest, const Line& line) {
+  if (!rest.empty()) fail(line, "usage: @null");
+  ++commands_run;
+  game_.call_null();
+}
+
+// "@second V": V through the hooked second native, printing "second V RESULT".
+void ScriptRunner::second_directive(std::string_view rest, const Line& line) {
+  uint32_t value;
+  if (!read_handle(next_word(rest), &value) || !rest.empty()) fail(line, "usage: @second VALUE");
+  uint32_t result = game_.call_second(value);
+  char text[64];
+  format_text(text, sizeof text, "second %u %u", value, result);
   output_.result(0, text);
 }
 

@@ -48,6 +48,8 @@ class ScriptRunner {
   void unit_directive(std::string_view rest, const Line& line);
   void remove_directive(std::string_view rest, const Line& line);
   void show_directive(std::string_view rest, const Line& line);
+  void null_directive(std::string_view rest, const Line& line);
+  void second_directive(std::string_view rest, const Line& line);
   // Room for "bone H NAME" and seven reals.
   static constexpr size_t k_show_text_size = 512;
   void send(std::string_view host_string);

@@ -16,6 +16,10 @@ class SessionGame final : public ScriptGame {
   ~SessionGame() override;
 
   void call(std::string_view host_string) override { session_->call(host_string); }
+  void call_null() override { session_->game.call_string_function_with_null(); }
+  uint32_t call_second(uint32_t value) override {
+    return session_->game.call_second_function(value);
+  }
   void set_terrain(GameTerrain terrain) override { session_->game.set_terrain(std::move(terrain)); }
   void add_callback_line(uint32_t callback, std::string text) override {
     session_->game.add_callback_line(callback, std::move(text));

@@ -26,9 +26,15 @@ constexpr size_t k_code_size = 0x4D0000;
 
 // The host operations as the plug-in calls them; each works on the current game.
 struct Operations {
-  static const char* string_to_text(Handle string) { return Game::current().string_text(string); }
-  static Handle text_to_string(const char* text) { return Game::current().make_string(text); }
-  static uint32_t handle_to_object(Handle unit) { return Game::current().units().handle_to_object(unit); }
+  static const char* PHYS_GAME_REGISTER_CALL string_to_text(Handle string) {
+    return Game::current().string_text(string);
+  }
+  static Handle PHYS_GAME_REGISTER_CALL text_to_string(const char* text) {
+    return Game::current().make_string(text);
+  }
+  static uint32_t PHYS_GAME_REGISTER_CALL handle_to_object(Handle unit) {
+    return Game::current().units().handle_to_object(unit);
+  }
   static Handle location_create(float* x, float* y) {
     Game& game = Game::current();
     game.locations.push_back({*x, *y});
@@ -80,6 +86,11 @@ Game::Game()
   code_.place_jump(k_callback_run, reinterpret_cast<const void*>(&Operations::callback_run));
   code_.place_jump(k_string_native, reinterpret_cast<const void*>(&own_string_function));
   code_.place_jump(k_second_native, reinterpret_cast<const void*>(&own_second_function));
+#ifdef _WIN32
+  // The plug-in hooks these two by patching their code, so script calls go through base + offset.
+  string_entry_ = reinterpret_cast<StringFunction>(code_.base() + k_string_native);
+  second_entry_ = reinterpret_cast<SecondFunction>(code_.base() + k_second_native);
+#endif
   strings_.emplace_back();  // handle 0 is no string
   g_current = this;
 }
@@ -102,8 +113,17 @@ const char* Game::string_text(Handle string) const {
 
 std::string Game::call_string_function(std::string_view text) {
   size_t mark = strings_.size();
+  return call_with_handle(make_string(text), text, mark);
+}
+
+std::string Game::call_string_function_with_null() {
+  return call_with_handle(0, {}, strings_.size());
+}
+
+// `mark` is the number of strings before the call's own: a script line's strings go after it.
+std::string Game::call_with_handle(Handle string, std::string_view text, size_t mark) {
   ++depth_;
-  Handle result = string_entry_(make_string(text));
+  Handle result = string_entry_(string);
   --depth_;
   std::string reply = string_text(result);
   if (on_result) on_result(depth_, text, reply);

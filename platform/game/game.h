@@ -56,6 +56,8 @@ class Game {
   // Calls the string function the way a map script does and returns the result's text. Every
   // result is also reported to on_result with the nesting depth of the call (0 for a script line).
   std::string call_string_function(std::string_view text);
+  // The same with the handle 0, which names no string.
+  std::string call_string_function_with_null();
   uint32_t call_second_function(uint32_t value) { return second_entry_(value); }
   std::function<void(int depth, std::string_view text, std::string_view result)> on_result;
 
@@ -78,6 +80,7 @@ class Game {
 
  private:
   friend struct Operations;
+  std::string call_with_handle(Handle string, std::string_view text, size_t mark);
   CodeArea code_;
   HostArena arena_;
   Units units_{arena_};

@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+// The register call form of the game's first three operations; 32-bit Windows only has a choice.
+#if defined(_WIN32) && defined(__i386__)
+#define PHYS_GAME_REGISTER_CALL __fastcall
+#else
+#define PHYS_GAME_REGISTER_CALL
+#endif
+
 namespace game {
 
 class HostArena {
@@ -37,7 +44,8 @@ class CodeArea {
   CodeArea& operator=(const CodeArea&) = delete;
 
   uintptr_t base() const { return reinterpret_cast<uintptr_t>(memory_); }
-  // Writes, at base + offset, a jump to `target`.
+  // Writes, at base + offset, code that jumps to `target` (on Windows a function entry of 32-bit
+  // code, which the plug-in's hook layer can patch).
   void place_jump(uint32_t offset, const void* target);
 
  private:

@@ -1,0 +1,32 @@
+# Checks the plug-in DLL's tables with objdump: no exported name, and imports from system DLLs only
+# (the C++ runtime and winpthread are linked in).
+cmake_policy(VERSION 3.25)
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+
+set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll)
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "no import table found in ${DLL}")
+endif()
+foreach(entry ${imports})
+  string(REGEX REPLACE "DLL Name: *" "" dll "${entry}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${DLL} imports ${dll}, which is not a system DLL")
+  endif()
+endforeach()
+
+# objdump lists each exported name under "[Ordinal/Name Pointer] Table" as "[   N] name".
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" names_at)
+if(NOT names_at EQUAL -1)
+  string(SUBSTRING "${dump}" ${names_at} -1 names)
+  string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" exported "${names}")
+  list(LENGTH exported count)
+  if(count GREATER 0)
+    message(FATAL_ERROR "${DLL} exports ${count} names:${exported}")
+  endif()
+endif()
