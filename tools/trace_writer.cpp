@@ -1,0 +1,53 @@
+#include "tools/trace_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "command/number_text.h"
+
+namespace phys {
+namespace {
+
+void add_real(std::string& row, double value) {
+  char text[k_real_text_max + 1];
+  row += ',';
+  row.append(text, print_real(value, text));
+}
+
+}  // namespace
+
+TraceWriter::TraceWriter(const std::string& path) : out_(path, std::ios::binary) {
+  out_ << k_header;
+}
+
+void TraceWriter::write_step(const PhysicsContext& ctx, uint64_t step, double time) {
+  out_ << trace_rows(ctx, step, time);
+  out_.flush();
+}
+
+std::string trace_rows(const PhysicsContext& ctx, uint64_t step, double time) {
+  // The table's own order differs between platforms; ids sort the same everywhere.
+  std::vector<std::pair<int32_t, dBodyID>> bodies;
+  for (const auto& [id, record] : ctx.bodies) {
+    if (record.body) bodies.push_back({id, record.body});
+  }
+  std::sort(bodies.begin(), bodies.end());
+  std::string rows;
+  for (const auto& [id, body] : bodies) {
+    rows += std::to_string(step);
+    add_real(rows, time);
+    rows += ',' + std::to_string(id);
+    const dReal* p = dBodyGetPosition(body);
+    const dReal* v = dBodyGetLinearVel(body);
+    const dReal* q = dBodyGetQuaternion(body);
+    const dReal* w = dBodyGetAngularVel(body);
+    for (int i = 0; i < 3; ++i) add_real(rows, p[i]);
+    for (int i = 0; i < 3; ++i) add_real(rows, v[i]);
+    for (int i = 0; i < 4; ++i) add_real(rows, q[i]);
+    for (int i = 0; i < 3; ++i) add_real(rows, w[i]);
+    rows += '\n';
+  }
+  return rows;
+}
+
+}  // namespace phys

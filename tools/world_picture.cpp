@@ -1,0 +1,631 @@
+#include "tools/world_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+namespace phys {
+namespace {
+
+constexpr const char* k_body_fill = "#3d7dd8";
+constexpr const char* k_body_line = "#1b3f73";
+constexpr const char* k_static_fill = "#a0a4a8";
+constexpr const char* k_static_line = "#55595d";
+constexpr const char* k_ground_fill = "#d5ebcb";
+constexpr const char* k_ground_line = "#5f9e4f";
+constexpr const char* k_ray_line = "#d93025";
+constexpr const char* k_contact_line = "#e37400";
+constexpr const char* k_grid_line = "#e6e6e6";
+
+// Rays longer than this add only their origin and their hit to the extent.
+constexpr float k_short_ray = 20;
+// The ground's contours and profile use at most this many samples along an axis.
+constexpr int k_ground_samples = 160;
+
+// Pixel and world numbers with two decimals, the same bytes on every platform.
+std::string num(double value) {
+  long long hundredths = std::llround(value * 100);
+  std::string text = hundredths < 0 ? "-" : "";
+  long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+  text += std::to_string(magnitude / 100);
+  long long fraction = magnitude % 100;
+  if (fraction != 0) {
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  }
+  return text == "-0" ? "0" : text;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+struct Vec3 {
+  double x, y, z;
+};
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+
+Vec3 vec(const dReal* v) { return {v[0], v[1], v[2]}; }
+
+// Column `c` of a geom's rotation: the world direction of its local axis c.
+Vec3 axis(const dReal* rotation, int c) { return {rotation[c], rotation[4 + c], rotation[8 + c]}; }
+
+// The ground's samples as world points: sample (i, j) lies at game X = -width/2 + i * step,
+// game Y = depth/2 - j * step, i.e. world x = X / 128, z = Y / 128, with the stored world height.
+struct GroundSamples {
+  const GroundGrid& grid;
+  int nx = 0, ny = 0;
+
+  explicit GroundSamples(const GroundGrid& g) : grid(g) {
+    if (g.step <= 0 || g.width <= 0 || g.depth <= 0) return;
+    int x = static_cast<int>(g.width / g.step) + 1;
+    int y = static_cast<int>(g.depth / g.step) + 1;
+    if (static_cast<size_t>(x) * static_cast<size_t>(y) != g.heights.size()) return;
+    nx = x;
+    ny = y;
+  }
+  bool usable() const { return nx > 1 && ny > 1; }
+  double x(int i) const { return (-grid.width / 2 + i * grid.step) / 128.0; }
+  double z(int j) const { return (grid.depth / 2 - j * grid.step) / 128.0; }
+  double height(int i, int j) const { return grid.heights[static_cast<size_t>(i) * ny + j]; }
+  // The sample index range [first, last] that covers world lo..hi along x (or z).
+  void x_range(double lo, double hi, int* first, int* last) const {
+    double s = grid.step / 128.0;
+    *first = std::clamp(static_cast<int>(std::floor((lo - x(0)) / s)), 0, nx - 1);
+    *last = std::clamp(static_cast<int>(std::ceil((hi - x(0)) / s)), 0, nx - 1);
+  }
+  void z_range(double lo, double hi, int* first, int* last) const {
+    double s = grid.step / 128.0;
+    *first = std::clamp(static_cast<int>(std::floor((z(0) - hi) / s)), 0, ny - 1);
+    *last = std::clamp(static_cast<int>(std::ceil((z(0) - lo) / s)), 0, ny - 1);
+  }
+};
+
+bool is_ground(const PhysicsContext& ctx, dGeomID geom) {
+  return dGeomGetClass(geom) == dHeightfieldClass || geom == ctx.ground.geom;
+}
+
+bool ignored_by_rays(const PhysicsContext& ctx, dGeomID geom) {
+  return std::find(ctx.ray_ignore.begin(), ctx.ray_ignore.end(), geom) != ctx.ray_ignore.end();
+}
+
+// The nearest point where the ray meets a geom that ray tests do not ignore.
+bool nearest_hit(const PhysicsContext& ctx, dGeomID ray, Vec3* point) {
+  double best = 1e30;
+  int count = dSpaceGetNumGeoms(ctx.space);
+  for (int i = 0; i < count; ++i) {
+    dGeomID other = dSpaceGetGeom(ctx.space, i);
+    if (other == ray || dGeomGetClass(other) == dRayClass || !dGeomIsEnabled(other) ||
+        ignored_by_rays(ctx, other)) {
+      continue;
+    }
+    dContactGeom contact;
+    if (dCollide(ray, other, 1, &contact, sizeof contact) > 0 && contact.depth < best) {
+      best = contact.depth;
+      *point = vec(contact.pos);
+    }
+  }
+  return best < 1e30;
+}
+
+bool has_last_contact(const LastContact& contact) {
+  return contact.side1.geom || contact.side2.geom || contact.side1.frozen || contact.depth != 0;
+}
+
+// The tick distance for a range: 1, 2 or 5 times a power of ten, about eight ticks across.
+double nice_tick(double range) {
+  double raw = std::max(range, 1e-3) / 8;
+  double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * power >= raw) return m * power;
+  }
+  return 10 * power;
+}
+
+// Convex hull of points (monotone chain), counter-clockwise.
+std::vector<PicturePoint> hull(std::vector<PicturePoint> points) {
+  std::sort(points.begin(), points.end(),
+            [](PicturePoint a, PicturePoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  if (points.size() < 3) return points;
+  auto cross = [](PicturePoint o, PicturePoint a, PicturePoint b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<PicturePoint> out(2 * points.size());
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(out[k - 2], out[k - 1], points[i]) <= 0) --k;
+    out[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(out[k - 2], out[k - 1], points[i - 1]) <= 0) --k;
+    out[k++] = points[i - 1];
+  }
+  out.resize(k - 1);
+  return out;
+}
+
+// Writes one picture. Each view is drawn by the same code through a projection.
+class Painter {
+ public:
+  Painter(const PhysicsContext& ctx, const PictureLayout& layout) : ctx_(ctx), layout_(layout) {}
+
+  std::string paint(std::string_view title);
+
+ private:
+  enum class View { top, side };
+
+  PicturePoint project(View view, Vec3 p) const {
+    return view == View::top ? layout_.top_view(p.x, p.z) : layout_.side_view(p.x, p.y);
+  }
+  void frame(View view, std::string_view label);
+  void ground(View view);
+  void geom(View view, dGeomID geom);
+  void rays(View view);
+  void contact(View view);
+  void labels(View view);
+  void legend();
+
+  void polygon(const std::vector<PicturePoint>& points, const char* fill, const char* line,
+               double opacity = 1);
+  void circle(PicturePoint c, double r, const char* fill, const char* line, double width = 1);
+  void line(PicturePoint a, PicturePoint b, const char* colour, double width,
+            const char* extra = "");
+  void text(PicturePoint p, std::string_view words, const char* extra = "");
+
+  const PhysicsContext& ctx_;
+  const PictureLayout& layout_;
+  std::string out_;
+};
+
+void Painter::polygon(const std::vector<PicturePoint>& points, const char* fill, const char* line,
+                      double opacity) {
+  if (points.empty()) return;
+  out_ += "<polygon points=\"";
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i) out_ += ' ';
+    out_ += num(points[i].x) + "," + num(points[i].y);
+  }
+  out_ += "\" fill=\"" + std::string(fill) + "\" stroke=\"" + line + "\" stroke-width=\"1\"";
+  if (opacity < 1) out_ += " fill-opacity=\"" + num(opacity) + "\"";
+  out_ += "/>\n";
+}
+
+void Painter::circle(PicturePoint c, double r, const char* fill, const char* line, double width) {
+  out_ += "<circle cx=\"" + num(c.x) + "\" cy=\"" + num(c.y) + "\" r=\"" + num(r) + "\" fill=\"" +
+          fill + "\" stroke=\"" + line + "\" stroke-width=\"" + num(width) + "\"/>\n";
+}
+
+void Painter::line(PicturePoint a, PicturePoint b, const char* colour, double width,
+                   const char* extra) {
+  out_ += "<line x1=\"" + num(a.x) + "\" y1=\"" + num(a.y) + "\" x2=\"" + num(b.x) + "\" y2=\"" +
+          num(b.y) + "\" stroke=\"" + colour + "\" stroke-width=\"" + num(width) + "\"" + extra +
+          "/>\n";
+}
+
+void Painter::text(PicturePoint p, std::string_view words, const char* extra) {
+  out_ += "<text x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"" + extra + ">" + escaped(words) +
+          "</text>\n";
+}
+
+void Painter::frame(View view, std::string_view label) {
+  const WorldExtent& s = layout_.shown;
+  int vertical = view == View::top ? 2 : 1;
+  double top = view == View::top ? layout_.top_y : layout_.side_y;
+  double height = view == View::top ? layout_.top_height() : layout_.side_height();
+  double right = layout_.left + layout_.view_width();
+  text({layout_.left, top - 8}, label, " font-weight=\"bold\"");
+  out_ += "<rect x=\"" + num(layout_.left) + "\" y=\"" + num(top) + "\" width=\"" +
+          num(layout_.view_width()) + "\" height=\"" + num(height) +
+          "\" fill=\"white\" stroke=\"#444\"/>\n";
+  // Grid lines and tick labels at every tick; the ticks are whole multiples of layout_.tick.
+  auto ticks = [&](int axis_index, auto&& draw) {
+    long long first = std::llround(s.lo[axis_index] / layout_.tick);
+    long long last = std::llround(s.hi[axis_index] / layout_.tick);
+    for (long long t = first; t <= last; ++t) draw(t * layout_.tick);
+  };
+  ticks(0, [&](double x) {
+    double px = layout_.left + (x - s.lo[0]) * layout_.scale;
+    line({px, top}, {px, top + height}, k_grid_line, 1);
+    text({px, top + height + 14}, num(x), " text-anchor=\"middle\"");
+  });
+  ticks(vertical, [&](double v) {
+    double py = top + (s.hi[vertical] - v) * layout_.scale;
+    line({layout_.left, py}, {right, py}, k_grid_line, 1);
+    text({layout_.left - 5, py + 4}, num(v), " text-anchor=\"end\"");
+  });
+  text({right, top + height + 28}, "x", " text-anchor=\"end\" font-style=\"italic\"");
+  text({layout_.left - 40, top + 12}, view == View::top ? "z" : "y", " font-style=\"italic\"");
+}
+
+void Painter::ground(View view) {
+  GroundSamples g(ctx_.ground);
+  if (!g.usable()) return;
+  const WorldExtent& s = layout_.shown;
+  int i0, i1, j0, j1;
+  g.x_range(s.lo[0], s.hi[0], &i0, &i1);
+  g.z_range(s.lo[2], s.hi[2], &j0, &j1);
+  int di = std::max(1, (i1 - i0) / k_ground_samples);
+  int dj = std::max(1, (j1 - j0) / k_ground_samples);
+  double lo = 1e30, hi = -1e30;
+  for (int i = i0; i <= i1; i += di) {
+    for (int j = j0; j <= j1; j += dj) {
+      lo = std::min(lo, g.height(i, j));
+      hi = std::max(hi, g.height(i, j));
+    }
+  }
+  if (view == View::side) {
+    // The silhouette: the highest sample of each column across the shown depth.
+    std::vector<PicturePoint> outline;
+    outline.push_back(layout_.side_view(g.x(i0), s.lo[1] - 1e3));
+    for (int i = i0; i <= i1; i += di) {
+      double top = -1e30;
+      for (int j = j0; j <= j1; j += dj) top = std::max(top, g.height(i, j));
+      outline.push_back(layout_.side_view(g.x(i), top));
+    }
+    outline.push_back(layout_.side_view(g.x(i1 - (i1 - i0) % di), s.lo[1] - 1e3));
+    polygon(outline, k_ground_fill, k_ground_line);
+    return;
+  }
+  // The ground's area, and contour lines where it is not flat.
+  PicturePoint a = layout_.top_view(g.x(0), g.z(0));
+  PicturePoint b = layout_.top_view(g.x(g.nx - 1), g.z(g.ny - 1));
+  polygon({a, {b.x, a.y}, b, {a.x, b.y}}, k_ground_fill, k_ground_line);
+  if (hi - lo < 1e-4) return;
+  double step = nice_tick(hi - lo);
+  for (double level = std::ceil(lo / step) * step; level <= hi; level += step) {
+    std::string path;
+    for (int i = i0; i + di <= i1; i += di) {
+      for (int j = j0; j + dj <= j1; j += dj) {
+        // Marching squares over the cell's corners, in order around the cell.
+        const int ci[4] = {i, i + di, i + di, i};
+        const int cj[4] = {j, j, j + dj, j + dj};
+        PicturePoint cuts[4];
+        int n = 0;
+        for (int k = 0; k < 4; ++k) {
+          double h0 = g.height(ci[k], cj[k]) - level;
+          double h1 = g.height(ci[(k + 1) % 4], cj[(k + 1) % 4]) - level;
+          if ((h0 < 0) == (h1 < 0)) continue;
+          double t = h0 / (h0 - h1);
+          double x = g.x(ci[k]) + (g.x(ci[(k + 1) % 4]) - g.x(ci[k])) * t;
+          double z = g.z(cj[k]) + (g.z(cj[(k + 1) % 4]) - g.z(cj[k])) * t;
+          if (n < 4) cuts[n++] = layout_.top_view(x, z);
+        }
+        for (int k = 0; k + 1 < n; k += 2) {
+          path += "M" + num(cuts[k].x) + " " + num(cuts[k].y) + "L" + num(cuts[k + 1].x) + " " +
+                  num(cuts[k + 1].y);
+        }
+      }
+    }
+    if (!path.empty()) {
+      out_ += "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + k_ground_line +
+              "\" stroke-width=\"1\"/>\n";
+    }
+  }
+}
+
+void Painter::geom(View view, dGeomID geom) {
+  int kind = dGeomGetClass(geom);
+  if (kind == dRayClass || is_ground(ctx_, geom)) return;
+  bool on_body = dGeomGetBody(geom) != nullptr;
+  const char* fill = on_body ? k_body_fill : k_static_fill;
+  const char* edge = on_body ? k_body_line : k_static_line;
+  Vec3 centre = vec(dGeomGetPosition(geom));
+  const dReal* rotation = dGeomGetRotation(geom);
+  if (kind == dBoxClass) {
+    dVector3 sides;
+    dGeomBoxGetLengths(geom, sides);
+    std::vector<PicturePoint> corners;
+    for (int k = 0; k < 8; ++k) {
+      Vec3 p = centre + axis(rotation, 0) * (sides[0] / 2 * (k & 1 ? 1 : -1)) +
+               axis(rotation, 1) * (sides[1] / 2 * (k & 2 ? 1 : -1)) +
+               axis(rotation, 2) * (sides[2] / 2 * (k & 4 ? 1 : -1));
+      corners.push_back(project(view, p));
+    }
+    polygon(hull(corners), fill, edge);
+  } else if (kind == dSphereClass) {
+    circle(project(view, centre), dGeomSphereGetRadius(geom) * layout_.scale, fill, edge);
+  } else if (kind == dCapsuleClass || kind == dCylinderClass) {
+    // A capsule seen from any side is a rounded bar: its axis drawn with the diameter's width.
+    dReal radius, length;
+    if (kind == dCapsuleClass) dGeomCapsuleGetParams(geom, &radius, &length);
+    else dGeomCylinderGetParams(geom, &radius, &length);
+    Vec3 half = axis(rotation, 2) * (length / 2);
+    PicturePoint a = project(view, centre + half * -1), b = project(view, centre + half);
+    double width = 2 * radius * layout_.scale;
+    const char* cap = kind == dCapsuleClass ? " stroke-linecap=\"round\"" : "";
+    line(a, b, edge, width + 2, cap);
+    line(a, b, fill, width, cap);
+  } else if (kind == dTriMeshClass) {
+    int count = dGeomTriMeshGetTriangleCount(geom);
+    for (int t = 0; t < count; ++t) {
+      dVector3 v0, v1, v2;
+      dGeomTriMeshGetTriangle(geom, t, &v0, &v1, &v2);
+      polygon({project(view, vec(v0)), project(view, vec(v1)), project(view, vec(v2))}, fill, edge,
+              0.45);
+    }
+  } else {
+    dReal box[6];
+    dGeomGetAABB(geom, box);
+    Vec3 lo{box[0], box[2], box[4]}, hi{box[1], box[3], box[5]};
+    PicturePoint a = project(view, lo), b = project(view, hi);
+    polygon({a, {b.x, a.y}, b, {a.x, b.y}}, "none", edge);
+  }
+}
+
+void Painter::rays(View view) {
+  for (const auto& [id, ray] : ctx_.rays) {
+    if (!ray) continue;
+    dVector3 start, direction;
+    dGeomRayGet(ray, start, direction);
+    Vec3 origin = vec(start);
+    Vec3 end = origin + vec(direction) * dGeomRayGetLength(ray);
+    line(project(view, origin), project(view, end), k_ray_line, 1.5);
+    circle(project(view, origin), 3, k_ray_line, k_ray_line);
+    Vec3 hit;
+    if (nearest_hit(ctx_, ray, &hit)) circle(project(view, hit), 5, "none", k_ray_line, 2);
+  }
+  // The point that the last ray test answered.
+  if (ctx_.ray_test.hit) {
+    const float* p = ctx_.ray_test.point;
+    circle(project(view, {p[0], p[1], p[2]}), 3.5, k_ray_line, "white");
+  }
+}
+
+void Painter::contact(View view) {
+  const LastContact& c = ctx_.last_contact;
+  if (!has_last_contact(c)) return;
+  Vec3 at{c.position[0], c.position[1], c.position[2]};
+  Vec3 normal{c.normal[0], c.normal[1], c.normal[2]};
+  // The normal as an arrow 40 pixels long in world space, so each view shows its projection.
+  Vec3 tip = at + normal * (40 / layout_.scale);
+  line(project(view, at), project(view, tip), k_contact_line, 2, " marker-end=\"url(#arrow)\"");
+  circle(project(view, at), 4, k_contact_line, "white");
+}
+
+void Painter::labels(View view) {
+  auto label = [&](dGeomID geom, const std::string& words, const char* colour) {
+    dReal box[6];
+    dGeomGetAABB(geom, box);
+    // Above the shape, so the label never covers it.
+    Vec3 above{(box[0] + box[1]) / 2, box[3], view == View::top ? box[5] : (box[4] + box[5]) / 2};
+    PicturePoint p = project(view, above);
+    std::string style = " text-anchor=\"middle\" font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
+    text({p.x, p.y - 7}, words, style.c_str());
+  };
+  std::vector<dBodyID> labelled;
+  int count = dSpaceGetNumGeoms(ctx_.space);
+  for (int i = 0; i < count; ++i) {
+    dGeomID g = dSpaceGetGeom(ctx_.space, i);
+    if (dGeomGetClass(g) == dRayClass || is_ground(ctx_, g)) continue;
+    if (dBodyID body = dGeomGetBody(g)) {
+      if (std::find(labelled.begin(), labelled.end(), body) != labelled.end()) continue;
+      labelled.push_back(body);
+      label(g, "b" + std::to_string(user_data_to_id(dBodyGetData(body))), k_body_line);
+    } else if (dGeomGetData(g)) {
+      label(g, "g" + std::to_string(user_data_to_id(dGeomGetData(g))), k_static_line);
+    }
+  }
+  // Bodies without a shape: a cross at their position.
+  for (const auto& [id, record] : ctx_.bodies) {
+    if (!record.body || dBodyGetFirstGeom(record.body)) continue;
+    PicturePoint p = project(view, vec(dBodyGetPosition(record.body)));
+    line({p.x - 5, p.y - 5}, {p.x + 5, p.y + 5}, k_body_line, 2);
+    line({p.x - 5, p.y + 5}, {p.x + 5, p.y - 5}, k_body_line, 2);
+    std::string style = " font-weight=\"bold\" fill=\"" + std::string(k_body_line) + "\"";
+    text({p.x + 7, p.y - 5}, "b" + std::to_string(id), style.c_str());
+  }
+  for (const auto& [id, ray] : ctx_.rays) {
+    if (!ray) continue;
+    dVector3 start, direction;
+    dGeomRayGet(ray, start, direction);
+    PicturePoint p = project(view, vec(start));
+    std::string style = " fill=\"" + std::string(k_ray_line) + "\"";
+    text({p.x + 6, p.y - 6}, "r" + std::to_string(id), style.c_str());
+  }
+}
+
+void Painter::legend() {
+  double y = layout_.height - 34;
+  double x = layout_.left;
+  auto swatch = [&](const char* fill, const char* edge, std::string_view words) {
+    double room = 24 + 6.5 * static_cast<double>(words.size());
+    if (x + room > layout_.width) {
+      x = layout_.left;
+      y += 18;
+    }
+    out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y - 10) +
+            "\" width=\"12\" height=\"12\" fill=\"" + fill + "\" stroke=\"" + edge + "\"/>\n";
+    text({x + 17, y}, words);
+    x += room;
+  };
+  swatch(k_body_fill, k_body_line, "body bN");
+  swatch(k_static_fill, k_static_line, "static geom gN");
+  swatch(k_ground_fill, k_ground_line, "ground");
+  swatch(k_ray_line, k_ray_line, "ray rN: ring at its nearest hit, dot where the last test hit");
+  swatch(k_contact_line, k_contact_line, "last contact and its normal");
+}
+
+std::string Painter::paint(std::string_view title) {
+  out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(layout_.width) +
+         "\" height=\"" + std::to_string(layout_.height) + "\" viewBox=\"0 0 " +
+         std::to_string(layout_.width) + " " + std::to_string(layout_.height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  out_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  out_ += "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
+          "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"" +
+          std::string(k_contact_line) + "\"/></marker>\n";
+  for (View view : {View::top, View::side}) {
+    double top = view == View::top ? layout_.top_y : layout_.side_y;
+    double height = view == View::top ? layout_.top_height() : layout_.side_height();
+    out_ += "<clipPath id=\"" + std::string(view == View::top ? "top" : "side") + "\"><rect x=\"" +
+            num(layout_.left) + "\" y=\"" + num(top) + "\" width=\"" + num(layout_.view_width()) +
+            "\" height=\"" + num(height) + "\"/></clipPath>\n";
+  }
+  out_ += "</defs>\n";
+  text({layout_.left, 22}, title, " font-size=\"15\"");
+  for (View view : {View::top, View::side}) {
+    frame(view, view == View::top ? "top view: x right, z up (game X and Y as on the map)"
+                                  : "side view: x right, y up (height)");
+    out_ += std::string("<g clip-path=\"url(#") + (view == View::top ? "top" : "side") + ")\">\n";
+    ground(view);
+    if (ctx_.space) {
+      int count = dSpaceGetNumGeoms(ctx_.space);
+      // Static geometry first, so that bodies resting on it stay in front.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+          dGeomID g = dSpaceGetGeom(ctx_.space, i);
+          if ((dGeomGetBody(g) != nullptr) == (pass == 1)) geom(view, g);
+        }
+      }
+      rays(view);
+    }
+    contact(view);
+    if (ctx_.space) labels(view);
+    out_ += "</g>\n";
+  }
+  legend();
+  out_ += "</svg>\n";
+  return std::move(out_);
+}
+
+}  // namespace
+
+void WorldExtent::add(float x, float y, float z) {
+  const float p[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(p[i])) return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = std::min(lo[i], p[i]);
+    hi[i] = std::max(hi[i], p[i]);
+  }
+}
+
+void WorldExtent::add(const WorldExtent& other) {
+  if (other.empty()) return;
+  add(other.lo[0], other.lo[1], other.lo[2]);
+  add(other.hi[0], other.hi[1], other.hi[2]);
+}
+
+WorldExtent world_extent(const PhysicsContext& ctx) {
+  WorldExtent extent;
+  if (ctx.space) {
+    int count = dSpaceGetNumGeoms(ctx.space);
+    for (int i = 0; i < count; ++i) {
+      dGeomID g = dSpaceGetGeom(ctx.space, i);
+      if (dGeomGetClass(g) == dRayClass || is_ground(ctx, g)) continue;
+      dReal box[6];
+      dGeomGetAABB(g, box);
+      extent.add(box[0], box[2], box[4]);
+      extent.add(box[1], box[3], box[5]);
+    }
+    for (const auto& [id, ray] : ctx.rays) {
+      if (!ray) continue;
+      dVector3 start, direction;
+      dGeomRayGet(ray, start, direction);
+      extent.add(start[0], start[1], start[2]);
+      dReal length = dGeomRayGetLength(ray);
+      if (length <= k_short_ray) {
+        extent.add(start[0] + direction[0] * length, start[1] + direction[1] * length,
+                   start[2] + direction[2] * length);
+      }
+      Vec3 hit;
+      if (nearest_hit(ctx, ray, &hit)) extent.add(hit.x, hit.y, hit.z);
+    }
+  }
+  for (const auto& [id, record] : ctx.bodies) {
+    if (!record.body) continue;
+    const dReal* p = dBodyGetPosition(record.body);
+    extent.add(p[0], p[1], p[2]);
+  }
+  if (has_last_contact(ctx.last_contact)) {
+    const float* p = ctx.last_contact.position;
+    extent.add(p[0], p[1], p[2]);
+  }
+  GroundSamples g(ctx.ground);
+  if (g.usable() && ctx.ground.geom) {
+    if (extent.empty()) {
+      extent.add(g.x(0), 0, g.z(g.ny - 1));
+      extent.add(g.x(g.nx - 1), 0, g.z(0));
+    }
+    // The ground's heights under what is shown, so that its profile is in the side view.
+    int i0, i1, j0, j1;
+    g.x_range(extent.lo[0], extent.hi[0], &i0, &i1);
+    g.z_range(extent.lo[2], extent.hi[2], &j0, &j1);
+    int di = std::max(1, (i1 - i0) / k_ground_samples);
+    int dj = std::max(1, (j1 - j0) / k_ground_samples);
+    for (int i = i0; i <= i1; i += di) {
+      for (int j = j0; j <= j1; j += dj) extent.add(g.x(i), g.height(i, j), g.z(j));
+    }
+  }
+  return extent;
+}
+
+PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_height) {
+  PictureLayout layout;
+  WorldExtent e = extent;
+  if (e.empty()) {
+    e.add(-1, -1, -1);
+    e.add(1, 1, 1);
+  }
+  double range = 0;
+  for (int i = 0; i < 3; ++i) range = std::max(range, static_cast<double>(e.hi[i] - e.lo[i]));
+  layout.tick = nice_tick(std::max(range, 2.0));
+  // A margin of a tenth of the range, then out to whole ticks; at least two ticks on each axis.
+  for (int i = 0; i < 3; ++i) {
+    double pad = std::max(0.1 * range, 0.5);
+    double lo = std::floor((e.lo[i] - pad) / layout.tick) * layout.tick;
+    double hi = std::ceil((e.hi[i] + pad) / layout.tick) * layout.tick;
+    if (hi - lo < 2 * layout.tick) hi = lo + 2 * layout.tick;
+    layout.shown.lo[i] = static_cast<float>(lo);
+    layout.shown.hi[i] = static_cast<float>(hi);
+  }
+  constexpr double k_left = 64, k_right = 24, k_title = 48, k_gap = 64, k_bottom = 72;
+  double x_range = layout.shown.hi[0] - layout.shown.lo[0];
+  double depth = (layout.shown.hi[2] - layout.shown.lo[2]) + (layout.shown.hi[1] - layout.shown.lo[1]);
+  layout.scale = view_width / x_range;
+  double room = max_height - k_title - k_gap - k_bottom;
+  if (depth * layout.scale > room) layout.scale = room / depth;
+  layout.left = k_left;
+  layout.top_y = k_title;
+  layout.side_y = k_title + layout.top_height() + k_gap;
+  layout.width = static_cast<int>(std::ceil(k_left + layout.view_width() + k_right));
+  layout.width = std::max(layout.width, 720);  // room for the legend
+  layout.height = static_cast<int>(std::ceil(layout.side_y + layout.side_height() + k_bottom));
+  return layout;
+}
+
+std::string world_picture_svg(const PhysicsContext& ctx, const PictureLayout& layout,
+                              std::string_view title) {
+  Painter painter(ctx, layout);
+  return painter.paint(title);
+}
+
+bool write_world_picture(const PhysicsContext& ctx, const std::string& path, std::string_view title) {
+  std::ofstream out(path, std::ios::binary);
+  out << world_picture_svg(ctx, picture_layout(world_extent(ctx)), title);
+  return static_cast<bool>(out);
+}
+
+bool PictureSeries::write(const PhysicsContext& ctx, std::string_view title) {
+  extent_.add(world_extent(ctx));
+  std::string number = std::to_string(++frames_);
+  if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
+  std::ofstream out(directory_ + "/frame_" + number + ".svg", std::ios::binary);
+  out << world_picture_svg(ctx, picture_layout(extent_), title);
+  return static_cast<bool>(out);
+}
+
+}  // namespace phys
