@@ -20,25 +20,28 @@ size_t skip_space(std::string_view text) {
   return i;
 }
 
-// Whether a decimal number that from_chars found out of range is too large (true) or too small.
-// The power of ten of its first significant digit decides.
-bool decimal_overflows(std::string_view number) {
+// Whether a number that from_chars found out of range is too large (true) or too small: the
+// position of its first significant digit and its exponent decide (decimal digits and a power of
+// ten; for hexadecimal, digits of four bits each and a power of two).
+bool number_overflows(std::string_view number, bool hex) {
   long long magnitude = 0;
   bool seen_point = false, seen_digit = false;
+  const long long digit_weight = hex ? 4 : 1;
   size_t i = 0;
   for (; i < number.size(); ++i) {
     char c = number[i];
     if (c == '.') {
       seen_point = true;
-    } else if (is_digit(c)) {
+    } else if (hex ? is_hex_digit(c) : is_digit(c)) {
       if (!seen_digit && c != '0') seen_digit = true;
-      if (seen_digit && !seen_point) ++magnitude;
-      if (!seen_digit && seen_point) --magnitude;
+      if (seen_digit && !seen_point) magnitude += digit_weight;
+      if (!seen_digit && seen_point) magnitude -= digit_weight;
     } else {
       break;
     }
   }
-  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+  char exponent_mark = hex ? 'p' : 'e';
+  if (i < number.size() && (number[i] | 0x20) == exponent_mark) {
     int32_t exponent = 0;
     std::string_view rest = number.substr(i + 1);
     bool negative = !rest.empty() && rest[0] == '-';
@@ -51,6 +54,26 @@ bool decimal_overflows(std::string_view number) {
   return magnitude > 0;
 }
 
+// The length of the hexadecimal float at the front of the text (after "0x"): digits, an optional
+// point and digits, and an exponent "p" with an optional sign only when digits follow it.
+size_t hex_number_length(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_hex_digit(text[i])) ++i;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_hex_digit(text[i])) ++i;
+  }
+  if (i < text.size() && (text[i] | 0x20) == 'p') {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && is_digit(text[j])) {
+      while (j < text.size() && is_digit(text[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
 // Parses an unsigned number at the front of `text` (no white space, no sign) as T. Returns the
 // characters read, 0 when there is no number.
 template <typename T>
@@ -58,19 +81,20 @@ size_t parse_unsigned(std::string_view text, T* value) {
   const char* first = text.data();
   const char* last = first + text.size();
   *value = 0;
+  // from_chars takes a '-' of its own; after the caller's sign a second one is no number.
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) return 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     // Hexadecimal float: "0x" must be followed by a hex digit (or a point and one), else only the
     // leading "0" is a number.
     bool has_digits = text.size() > 2 && (is_hex_digit(text[2]) ||
                                           (text[2] == '.' && text.size() > 3 && is_hex_digit(text[3])));
     if (has_digits) {
-      auto result = std::from_chars(first + 2, last, *value, std::chars_format::hex);
+      // libstdc++ reads "p+-3" as an exponent; only the number strtod would read is handed on.
+      auto result = std::from_chars(first + 2, first + 2 + hex_number_length(text.substr(2)),
+                                    *value, std::chars_format::hex);
       if (result.ec == std::errc::result_out_of_range) {
-        // Overflow when the binary exponent is positive; which one it is hardly matters here.
         std::string_view number(first + 2, static_cast<size_t>(result.ptr - first - 2));
-        size_t p = number.find_first_of("pP");
-        bool small = p != std::string_view::npos && p + 1 < number.size() && number[p + 1] == '-';
-        *value = small ? T(0) : std::numeric_limits<T>::infinity();
+        *value = number_overflows(number, true) ? std::numeric_limits<T>::infinity() : T(0);
       }
       return static_cast<size_t>(result.ptr - first);
     }
@@ -84,7 +108,7 @@ size_t parse_unsigned(std::string_view text, T* value) {
   }
   if (result.ec == std::errc::result_out_of_range) {
     std::string_view number(first, static_cast<size_t>(result.ptr - first));
-    *value = decimal_overflows(number) ? std::numeric_limits<T>::infinity() : T(0);
+    *value = number_overflows(number, false) ? std::numeric_limits<T>::infinity() : T(0);
   }
   return static_cast<size_t>(result.ptr - first);
 }

@@ -17,7 +17,8 @@ std::string printed(double value) {
 TEST(number_text, reals_read_like_atof_narrowed_to_float) {
   const char* texts[] = {"0.02",   "  -3.5x", "+7",     ".5",     "5.",      "e5",
                          "abc",    "",        "1e-3",   "0x1p3",  "0x",      "12abc",
-                         "1.5e+2", "-0",      "\t\n42", "3.4e38", "0.1e-44", "1e-40"};
+                         "1.5e+2", "-0",      "\t\n42", "3.4e38", "0.1e-44", "1e-40",
+                         "+-5",    "--5",     "-+5",    "- 5"};
   for (const char* text : texts) {
     EXPECT_EQ(parse_real(text), static_cast<float>(std::atof(text))) << text;
   }
@@ -35,6 +36,21 @@ TEST(number_text, out_of_range_and_special_reals_read_like_the_c_library) {
   EXPECT_EQ(used, 5u);
   parse_float("x", &used);
   EXPECT_EQ(used, 0u);
+}
+
+// The overflow or underflow of a hexadecimal number depends on its leading zeros too, and the
+// exponent ends where strtof's ends.
+TEST(number_text, hexadecimal_reals_read_like_strtof) {
+  const char* texts[] = {"0x.0000000000000000000000000000000000000000000000000A", "0x1e10ep+-3200",
+                         "0x1p-149", "0x1p-150", "0x1p128", "0x1.fffffep127", "0x10p", "0x.8p1"};
+  for (const char* text : texts) {
+    char* end = nullptr;
+    float expected = std::strtof(text, &end);
+    size_t used = 0;
+    EXPECT_EQ(parse_float(text, &used), expected) << text;
+    EXPECT_EQ(used, static_cast<size_t>(end - text)) << text;
+    EXPECT_EQ(parse_real(text), static_cast<float>(std::atof(text))) << text;
+  }
 }
 
 TEST(number_text, ints_read_like_atoi_and_saturate) {

@@ -1,0 +1,128 @@
+// Command sequences against one simulated game. The input is a physim script: each line is a host
+// string sent through the hooked string function ("phys: ..." lines reach the plug-in, any other
+// text the host's own function), "TEXT <<WORD" joins the following lines up to WORD into one host
+// string, and the directives @callback, @repeat and @terrain set up the game around them. "init" is
+// sent first, so every input starts from a fresh world.
+//
+// Beyond the sanitizers, the target checks what must hold after every script line: no collide pass
+// is left open and no removal is left waiting.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command/number_text.h"
+#include "physics/diagnostics.h"
+#include "tools/plugin_session.h"
+
+namespace {
+
+// Host calls (nested ones included) after which an input stops: enough for any scene the input can
+// build, and it keeps inputs that make callbacks create bodies from growing without end.
+constexpr uint64_t k_call_budget = 4000;
+constexpr int32_t k_repeat_limit = 16;
+
+void drop_diagnostics(void*, std::string_view) {}
+
+std::string_view next_word(std::string_view& rest) {
+  size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(start);
+  size_t end = rest.find(' ');
+  std::string_view word = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return word;
+}
+
+class CommandScript {
+ public:
+  explicit CommandScript(std::string_view input) : input_(input) {
+    session_.game.on_result = [this](int, std::string_view, std::string_view) { ++calls_; };
+  }
+
+  void run() {
+    send("phys: init");
+    while (!at_end() && calls_ < k_call_budget) run_line(next_line());
+  }
+
+ private:
+  bool at_end() const { return position_ >= input_.size(); }
+
+  std::string_view next_line() {
+    size_t end = input_.find('\n', position_);
+    if (end == std::string_view::npos) end = input_.size();
+    std::string_view line = input_.substr(position_, end - position_);
+    position_ = end + 1;
+    return line;
+  }
+
+  void run_line(std::string_view line) {
+    if (line.empty() || line[0] == '#') return;
+    if (line[0] == '@') return run_directive(line.substr(1));
+    size_t here = line.rfind(" <<");
+    if (here != std::string_view::npos && here + 3 < line.size() &&
+        line.find(' ', here + 3) == std::string_view::npos) {
+      std::string_view word = line.substr(here + 3);
+      std::string text(line.substr(0, here));
+      text += '\n';
+      bool first = true;
+      while (!at_end()) {
+        std::string_view body = next_line();
+        if (body == word) break;
+        if (!first) text += '\n';
+        text += body;
+        first = false;
+      }
+      return send(text);
+    }
+    send(line);
+  }
+
+  void run_directive(std::string_view directive) {
+    std::string_view rest = directive;
+    std::string_view name = next_word(rest);
+    if (name == "callback") {
+      uint32_t handle = static_cast<uint32_t>(phys::parse_int(next_word(rest)));
+      if (!rest.empty()) session_.game.add_callback_line(handle, std::string(rest));
+    } else if (name == "repeat") {
+      int32_t count = phys::parse_int(next_word(rest));
+      if (count > k_repeat_limit) count = k_repeat_limit;
+      for (int32_t i = 0; i < count && calls_ < k_call_budget; ++i) send(rest);
+    } else if (name == "terrain") {
+      std::string_view kind = next_word(rest);
+      float a = phys::parse_real(next_word(rest));
+      float b = phys::parse_real(next_word(rest));
+      float c = phys::parse_real(next_word(rest));
+      if (kind == "flat") session_.game.set_terrain([a](float, float) { return a; });
+      if (kind == "plane") {
+        session_.game.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });
+      }
+    }
+  }
+
+  void send(std::string_view host_string) {
+    session_.call(host_string);
+    const phys::PhysicsContext& ctx = session_.ctx;
+    if (ctx.collide_pass_depth != 0 || !ctx.deferred_removals.empty()) __builtin_trap();
+  }
+
+  phys::PluginSession session_;
+  std::string_view input_;
+  size_t position_ = 0;
+  uint64_t calls_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  phys::set_diagnostic_target({drop_diagnostics, nullptr});
+  {
+    CommandScript script(std::string_view(reinterpret_cast<const char*>(data), size));
+    script.run();
+  }
+  phys::set_diagnostic_target({nullptr, nullptr});
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The argument readers and the number printer against the C library on the C locale (this program
+// never calls setlocale). parse_int, parse_real and parse_float must read exactly what atoi (with
+// saturation where atoi leaves the value undefined), atof narrowed to float and strtof read, and
+// consume what strtof consumes; print_real must print what "%f" prints, except that a zero of
+// either sign prints as 0.000000.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "command/number_text.h"
+
+namespace {
+
+void check(bool holds, const char* what, const std::string& text) {
+  if (holds) return;
+  std::fprintf(stderr, "mismatch in %s for \"%s\"\n", what, text.c_str());
+  __builtin_trap();
+}
+
+// Equal bit for bit, or both not a number (the payload is not part of the value).
+template <typename T>
+bool same_value(T a, T b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// atoi's value where it defines one, and the 32-bit limit on the side of the overflow elsewhere.
+int32_t reference_int(const char* text) {
+  long long value = std::strtoll(text, nullptr, 10);
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+void check_readers(std::string_view input) {
+  // The C library stops at the first NUL; the readers see the whole view and must stop there too.
+  std::string text(input.data(), strnlen(input.data(), input.size()));
+  check(phys::parse_int(input) == reference_int(text.c_str()), "parse_int", text);
+  check(same_value(phys::parse_real(input), static_cast<float>(std::atof(text.c_str()))),
+        "parse_real", text);
+  size_t consumed = 0;
+  float value = phys::parse_float(input, &consumed);
+  char* end = nullptr;
+  float expected = std::strtof(text.c_str(), &end);
+  check(same_value(value, expected), "parse_float", text);
+  check(consumed == static_cast<size_t>(end - text.c_str()), "parse_float consumed", text);
+}
+
+void check_print(double value) {
+  char ours[phys::k_real_text_max + 1];
+  size_t length = phys::print_real(value, ours);
+  if (length > phys::k_real_text_max) __builtin_trap();
+  ours[length] = '\0';
+  char theirs[400];
+  std::snprintf(theirs, sizeof theirs, "%f", value == 0 ? 0.0 : value);
+  check(std::strcmp(ours, theirs) == 0, "print_real", theirs);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_readers(input);
+  // The first bytes as a float (what replies print, widened) and as a double.
+  if (size >= sizeof(float)) {
+    float f;
+    std::memcpy(&f, data, sizeof f);
+    check_print(f);
+  }
+  if (size >= sizeof(double)) {
+    double d;
+    std::memcpy(&d, data, sizeof d);
+    check_print(d);
+  }
+  // What the readers take from the text must print the same way too.
+  check_print(phys::parse_real(input));
+  return 0;
+}
