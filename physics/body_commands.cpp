@@ -4,6 +4,7 @@
 
 #include "physics/lookups.h"
 #include "physics/removal.h"
+#include "physics/world_bounds.h"
 
 namespace phys {
 namespace {
@@ -53,7 +54,12 @@ void handle_remove_body(CommandCall& call) {
   if (!remove_body(call.ctx, call.int_arg(1))) call.reply("not found");
 }
 
-void handle_set_position(CommandCall& call) { set_body_vector(call, dBodySetPosition); }
+void handle_set_position(CommandCall& call) {
+  if (BodyRecord* record = body_arg(call)) {
+    dBodySetPosition(record->body, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+    enable_if_back_in_bound(record->body);  // a body that had left the bound moves again
+  }
+}
 
 void handle_set_linear_vel(CommandCall& call) { set_body_vector(call, dBodySetLinearVel); }
 

@@ -9,6 +9,7 @@
 #include "physics/diagnostics.h"
 #include "physics/geom_lifetime.h"
 #include "physics/removal.h"
+#include "physics/world_bounds.h"
 
 namespace phys {
 namespace {
@@ -102,17 +103,28 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
 }
 
 void update_world(PhysicsContext& ctx, float step) {
+  disable_bodies_out_of_bound(ctx);
   ++ctx.collide_pass_depth;
   try {
     dSpaceCollide(ctx.space, &ctx, world_near_callback);
   } catch (...) {
+    // The world is broken now; the removals asked for in the pass go with it at the next "init".
     --ctx.collide_pass_depth;
+    ctx.deferred_removals.clear();
     throw;
   }
   --ctx.collide_pass_depth;
+  // A command sent from a callback may have found ODE failing: that world is not stepped.
+  if (ctx.broken) {
+    ctx.deferred_removals.clear();
+    throw OdeFailure{0};
+  }
   if (ctx.collide_pass_depth == 0) run_deferred_removals(ctx);
   dWorldQuickStep(ctx.world, step);
   dJointGroupEmpty(ctx.contact_group);
+  // Checked after the step as well, so that a ray test before the next "update" (its own collide
+  // pass) never meets a body that the step carried out of the bound.
+  disable_bodies_out_of_bound(ctx);
   sync_bound_bodies(ctx);
 }
 

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "command/command_table.h"
+#include "tests/physics/body_fixture.h"
+
+namespace phys {
+namespace {
+
+using world_bounds = BodyTest;
+
+size_t count_of(const std::string& text, const std::string& word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+// Without the bound, ODE's hash space gives up on such a body once it is about 2 million units
+// out (an internal check that ends in an abort): in free fall without damping that is well under
+// an hour of game time. The body must stop at the bound instead and the world live on.
+TEST_F(world_bounds, a_body_falling_without_ground_for_200000_steps_is_stopped_at_the_bound) {
+  make_body(1, 0, 10, 0);
+  ok("set_shape_box 1 1 1 1");
+  ok("set_body_damping 1 0 0");
+  // A static box keeps the hash space busy: with fewer than two geoms it skips the pass.
+  dGeomSetPosition(dCreateBox(ctx().space, 1, 1, 1), 50, 0, 0);
+  diagnostics();
+  for (int i = 0; i < 200000; ++i) ASSERT_EQ(run("update 0.02"), "ok") << "step " << i;
+
+  // The body stopped just past the bound (at ~7100 steps, at a few hundred units per step).
+  std::string lines = diagnostics();
+  EXPECT_EQ(count_of(lines, "[PHYSICS] body 1 left the world bound at "), 1u) << lines;
+  EXPECT_EQ(count_of(lines, "\n"), 1u) << lines;
+  std::array<float, 3> p = position(1);
+  EXPECT_LT(p[1], -k_world_bound);
+  EXPECT_GT(p[1], -k_world_bound - 1000);
+  EXPECT_FALSE(dBodyIsEnabled(body(1)));
+  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+
+  // Placed back inside the bound it falls again, and collides again.
+  ok("set_position 1 50 0.9 0");
+  ok("set_linear_vel 1 0 0 0");
+  EXPECT_TRUE(dBodyIsEnabled(body(1)));
+  EXPECT_TRUE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+  step(20);
+  EXPECT_GT(position(1)[1], 0.8f) << "rests on the static box";
+  EXPECT_EQ(diagnostics(), "");
+}
+
+TEST_F(world_bounds, a_body_whose_position_is_not_finite_is_disabled_with_all_its_geoms) {
+  make_body(1, 0, 5, 0);
+  ok("set_shape_box 1 1 1 1");
+  ok("set_shape_sphere 1 0.5");  // a second geom on the same body
+  make_body(2, 3, 5, 0);
+  ok("set_shape_box 2 1 1 1");
+  dBodySetPosition(body(1), 0, NAN, 0);
+  // Body 2 leaves in the step: it is disabled right after it, before any ray test could run.
+  dBodySetLinearVel(body(2), INFINITY, 0, 0);
+  diagnostics();
+  ok("update 0.02");
+  EXPECT_EQ(diagnostics(),
+            "[PHYSICS] body 1 left the world bound at 0.000000 nan 0.000000 and is disabled\n"
+            "[PHYSICS] body 2 left the world bound at inf 4.996080 0.000000 and is disabled\n");
+  for (int id : {1, 2}) {
+    EXPECT_FALSE(dBodyIsEnabled(body(id))) << id;
+    for (dGeomID g = dBodyGetFirstGeom(body(id)); g; g = dBodyGetNextGeom(g)) {
+      EXPECT_FALSE(dGeomIsEnabled(g)) << id;
+    }
+  }
+  EXPECT_EQ(run("get_position 2"), "inf 4.996080 0.000000") << "still queryable";
+  ok("set_position 1 0 1 0");
+  EXPECT_TRUE(dBodyIsEnabled(body(1)));
+  for (dGeomID g = dBodyGetFirstGeom(body(1)); g; g = dBodyGetNextGeom(g)) {
+    EXPECT_TRUE(dGeomIsEnabled(g));
+  }
+  ok("update 0.02");
+  EXPECT_EQ(diagnostics(), "") << "body 2 is not reported twice";
+}
+
+// A body joined to a moving one is woken by ODE's island step; it is put back to rest quietly.
+TEST_F(world_bounds, a_jointed_body_out_of_bound_stays_disabled_without_more_lines) {
+  make_body(1, 0, 5, 0);
+  ok("set_shape_box 1 1 1 1");
+  make_body(2, 2, 5, 0);
+  ok("set_shape_box 2 1 1 1");
+  ok("create_ball_joint 1 2");
+  dBodySetPosition(body(2), 2, -2 * k_world_bound, 0);
+  diagnostics();
+  step(10);
+  EXPECT_EQ(count_of(diagnostics(), "left the world bound"), 1u);
+  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(2).geom));
+}
+
+// ODE's own checks are real: a geom far out in the hash space fails its grid check. The debug
+// handler turns that into "ode failed", and the world is broken until the next "init".
+TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
+  make_body(1, 0, 5, 0);
+  ok("set_shape_box 1 1 1 1");
+  // Placed by hand (the commands refuse such a position): a geom of no body is never disabled.
+  dGeomSetPosition(dCreateBox(ctx().space, 1, 1, 1), 1e8f, 0, 0);
+  diagnostics();
+  EXPECT_EQ(run("update 0.02"), "ode failed");
+  std::string lines = diagnostics();
+  EXPECT_EQ(lines.rfind("[PHYSICS] ODE debug ", 0), 0u) << lines;
+  EXPECT_EQ(count_of(lines, "\n"), 1u) << lines;
+  EXPECT_TRUE(ctx().broken);
+  EXPECT_EQ(ctx().collide_pass_depth, 0);
+
+  for (const CommandSpec& spec : command_table()) {
+    std::string reply = run(std::string(spec.name) + " 1 1 1 1 1 1 1 1");
+    if (spec.needs_world) EXPECT_EQ(reply, "ode failed") << spec.name;
+    else EXPECT_NE(reply, "ode failed") << spec.name;
+  }
+  EXPECT_EQ(run("ver"), "concept-150924");
+  EXPECT_EQ(run("init"), "ok");
+  EXPECT_FALSE(ctx().broken);
+  make_body(1, 0, 5, 0);
+  ok("update 0.02");
+}
+
+}  // namespace
+}  // namespace phys
