@@ -1,0 +1,89 @@
+// Body commands through the whole command path (host string, hook, dispatch, handler, reply
+// string) against the same ODE calls made directly, with the C library reading the numbers and
+// printing the reply, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "physics/diagnostics.h"
+#include "physics/ode_types.h"
+#include "tools/plugin_session.h"
+
+namespace phys {
+namespace {
+
+void drop_diagnostics(void*, std::string_view) {}
+
+// A plug-in over a simulated game with diagnostics silenced and body 1, a unit box, in the world.
+struct BodyScene {
+  BodyScene() {
+    set_diagnostic_target({drop_diagnostics, nullptr});
+    session = std::make_unique<PluginSession>();
+    session->run("init");
+    session->run("create_body 1");
+    session->run("set_shape_box 1 1 1 1");
+  }
+  ~BodyScene() {
+    session.reset();
+    set_diagnostic_target({nullptr, nullptr});
+  }
+  dBodyID body() const { return session->ctx.bodies.at(1).body; }
+  std::unique_ptr<PluginSession> session;
+};
+
+void command_path(benchmark::State& state, const char* host_string) {
+  BodyScene scene;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.session->call(host_string));
+}
+BENCHMARK_CAPTURE(command_path, set_position, "phys: set_position 1 1.5 -2.25 3.125");
+BENCHMARK_CAPTURE(command_path, get_position, "phys: get_position 1");
+BENCHMARK_CAPTURE(command_path, add_force, "phys: add_force 1 0.5 9.8 -0.25");
+
+// The baseline reads the same argument text: the id and the reals after it, blank-separated.
+const char* next_token(const char* text) {
+  const char* blank = std::strchr(text, ' ');
+  return blank ? blank + 1 : "";
+}
+
+// atoi for the id, atof narrowed to float for three reals, then one ODE setter.
+void direct_three_reals(benchmark::State& state, void (*set)(dBodyID, dReal, dReal, dReal),
+                        const char* arguments) {
+  BodyScene scene;
+  dBodyID body = scene.body();
+  for (auto _ : state) {
+    const char* p = arguments;
+    benchmark::DoNotOptimize(p);
+    int id = std::atoi(p);
+    float x = static_cast<float>(std::atof(p = next_token(p)));
+    float y = static_cast<float>(std::atof(p = next_token(p)));
+    float z = static_cast<float>(std::atof(next_token(p)));
+    benchmark::DoNotOptimize(id);
+    set(body, x, y, z);
+  }
+}
+BENCHMARK_CAPTURE(direct_three_reals, set_position, dBodySetPosition, "1 1.5 -2.25 3.125");
+BENCHMARK_CAPTURE(direct_three_reals, add_force, dBodyAddForce, "1 0.5 9.8 -0.25");
+
+// atoi for the id, one ODE getter, and the reply printed by snprintf.
+void direct_get_position(benchmark::State& state) {
+  BodyScene scene;
+  dBodyID body = scene.body();
+  dBodySetPosition(body, 1.5f, -2.25f, 3.125f);
+  char reply[108];
+  for (auto _ : state) {
+    const char* arguments = "1";
+    benchmark::DoNotOptimize(arguments);
+    int id = std::atoi(arguments);
+    benchmark::DoNotOptimize(id);
+    const dReal* p = dBodyGetPosition(body);
+    std::snprintf(reply, sizeof reply, "%f %f %f", p[0], p[1], p[2]);
+    benchmark::DoNotOptimize(reply);
+  }
+}
+BENCHMARK(direct_get_position);
+
+}  // namespace
+}  // namespace phys
