@@ -5,6 +5,8 @@
 #include "binding/binding_commands.h"
 #include "command/command_call.h"
 #include "physics/body_commands.h"
+#include "physics/ground_commands.h"
+#include "physics/ray_commands.h"
 #include "physics/shape_commands.h"
 #include "physics/world_commands.h"
 
@@ -12,7 +14,7 @@ namespace phys {
 namespace {
 
 // Replies "null" for a command whose handler is not part of this build yet.
-void handle_not_built(CommandCall& call) { call.reply("null"); }
+[[maybe_unused]] void handle_not_built(CommandCall& call) { call.reply("null"); }
 
 constexpr ArgSpec arg(ArgKind kind, std::string_view name, std::string_view unit = {}) {
   return ArgSpec{kind, name, unit};
@@ -53,7 +55,7 @@ constexpr CommandSpec k_table[] = {
     command("set_position", CommandId::set_position, handle_set_position,
             {body_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok_or_not_found,
             world, P::serve, "Places the body's centre."),
-    command("build_ground", CommandId::build_ground, handle_not_built,
+    command("build_ground", CommandId::build_ground, handle_build_ground,
             {arg(K::real, "width", "game units"), arg(K::real, "depth", "game units"),
              arg(K::real, "step", "game units")},
             R::ok, world, P::refuse, "Samples the game's terrain into a heightfield ground."),
@@ -129,26 +131,31 @@ constexpr CommandSpec k_table[] = {
     command("freeze_rotations", CommandId::freeze_rotations, handle_freeze_rotations,
             {body_id, arg(K::integer, "flag")}, R::ok_or_not_found, world, P::serve,
             "Holds the body's rotation at the identity (flag nonzero) or lets it turn."),
-    command("create_ray", CommandId::create_ray, handle_not_built,
+    command("create_ray", CommandId::create_ray, handle_create_ray,
             {ray_id, coordinate("origin x"), coordinate("origin y"), coordinate("origin z"),
              arg(K::real, "direction x"), arg(K::real, "direction y"), arg(K::real, "direction z"),
              length("length")},
             R::ok, world, P::serve, "Creates a ray under the id."),
-    command("remove_ray", CommandId::remove_ray, handle_not_built, {ray_id}, R::ok, world, P::defer,
+    command("remove_ray", CommandId::remove_ray, handle_remove_ray, {ray_id}, R::ok, world, P::defer,
             "Destroys the ray stored under the id."),
-    command("test_ray_against_world", CommandId::test_ray_against_world, handle_not_built, {ray_id},
-            R::ray_hit, world, P::serve, "Replies the nearest hit of the ray, or \"no col\"."),
+    command("test_ray_against_world", CommandId::test_ray_against_world,
+            handle_test_ray_against_world, {ray_id}, R::ray_hit, world, P::serve,
+            "Replies the nearest hit of the ray, or \"no col\"."),
     command("set_body_damping", CommandId::set_body_damping, handle_set_body_damping,
             {body_id, arg(K::real, "linear"), arg(K::real, "angular")}, R::ok_or_not_found, world,
             P::serve, "Sets the body's linear and angular damping scales."),
-    command("add_ignore_body_by_rays", CommandId::add_ignore_body_by_rays, handle_not_built,
-            {body_id}, R::ok, world, P::serve, "Makes ray tests pass through the body's shape."),
-    command("remove_ignore_body_by_rays", CommandId::remove_ignore_body_by_rays, handle_not_built,
-            {body_id}, R::ok, world, P::serve, "Takes the body's shape off the ray ignore list."),
-    command("add_ignore_geom_by_rays", CommandId::add_ignore_geom_by_rays, handle_not_built,
-            {geom_id}, R::ok, world, P::serve, "Makes ray tests pass through the static geom."),
-    command("remove_ignore_geom_by_rays", CommandId::remove_ignore_geom_by_rays, handle_not_built,
-            {geom_id}, R::ok, world, P::serve, "Takes the static geom off the ray ignore list."),
+    command("add_ignore_body_by_rays", CommandId::add_ignore_body_by_rays,
+            handle_add_ignore_body_by_rays, {body_id}, R::ok_or_not_found, world, P::serve,
+            "Makes ray tests pass through the body's shape."),
+    command("remove_ignore_body_by_rays", CommandId::remove_ignore_body_by_rays,
+            handle_remove_ignore_body_by_rays, {body_id}, R::ok_or_not_found, world, P::serve,
+            "Takes the body's shape off the ray ignore list."),
+    command("add_ignore_geom_by_rays", CommandId::add_ignore_geom_by_rays,
+            handle_add_ignore_geom_by_rays, {geom_id}, R::ok_or_not_found, world, P::serve,
+            "Makes ray tests pass through the static geom."),
+    command("remove_ignore_geom_by_rays", CommandId::remove_ignore_geom_by_rays,
+            handle_remove_ignore_geom_by_rays, {geom_id}, R::ok_or_not_found, world, P::serve,
+            "Takes the static geom off the ray ignore list."),
     command("set_mass_box", CommandId::set_mass_box, handle_set_mass_box,
             {body_id, arg(K::mass, "mass", "mass units"), length("lx"), length("ly"), length("lz")},
             R::ok_or_not_found, world, P::serve,

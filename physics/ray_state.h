@@ -14,11 +14,13 @@ using RayTable = std::unordered_map<int32_t, dGeomID>;
 // Compared by identity; a geom may stand in it several times.
 using RayIgnoreList = std::vector<dGeomID>;
 
-// The ray under test and the hit accepted so far.
+// The ray under test and the nearest hit accepted so far.
 struct RayTestState {
   dGeomID ray = nullptr;
   bool hit = false;
   float point[3] = {0, 0, 0};
+  // Distance of `point` from the ray's origin along the ray.
+  float distance = 0;
 };
 
 }  // namespace phys

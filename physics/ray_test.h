@@ -5,6 +5,15 @@
 
 namespace phys {
 
+// Tests the ray stored under the id against every geom of the space that its bounding box meets,
+// leaving the nearest accepted hit in ctx.ray_test. Returns whether there was one.
+bool test_ray_against_world(PhysicsContext& ctx, int32_t id);
+
+// The ODE near callback of a ray test; `data` is the PhysicsContext. A pair counts only when it
+// holds ctx.ray_test.ray and neither geom is on the ignore list; it is accepted when one of its
+// contacts lies on the ray, and then prints one "ray_last_col" line with its nearest such contact.
+void ray_near_callback(void* data, dGeomID o1, dGeomID o2);
+
 // Drops a geom that is about to be destroyed from the ignore list and from the ray under test.
 void ray_forget_geom(PhysicsContext& ctx, dGeomID geom);
 

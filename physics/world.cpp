@@ -96,6 +96,9 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   if (count == 0) return;
 
   record_contact(ctx, o1, o2, contacts[0]);
+  // A ray contact's depth is its distance from the ray's origin, not a penetration: as a joint it
+  // would shove the body at ERP x depth / step. Rays only report.
+  if (dGeomGetClass(o1) == dRayClass || dGeomGetClass(o2) == dRayClass) return;
   for (int i = 0; i < count; ++i) {
     dJointID joint = dJointCreateContact(ctx.world, ctx.contact_group, &contacts[i]);
     dJointAttach(joint, b1, b2);

@@ -1,0 +1,90 @@
+#include "physics/ground.h"
+
+#include <cmath>
+#include <new>
+
+#include "physics/diagnostics.h"
+#include "physics/geom_lifetime.h"
+
+namespace phys {
+namespace {
+
+// The quarter turn about world Y, by this angle as the ground has always been laid out.
+constexpr float k_ground_turn = 1.57075f;
+
+// The number of samples along one axis, or 0 when the extent and step make no usable axis: fewer
+// than two samples (ODE spreads them over the extent) or more than the limit.
+int32_t samples_along(float extent, float step) {
+  if (!(extent <= k_max_ground_extent && step >= k_min_ground_step)) return 0;
+  float intervals = extent / step;
+  if (!(intervals >= 1 && intervals <= k_max_ground_samples - 1)) return 0;
+  return static_cast<int32_t>(intervals) + 1;
+}
+
+}  // namespace
+
+GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float step) {
+  GroundGrid next;
+  next.width = width;
+  next.depth = depth;
+  next.step = step;
+  next.samples_x = samples_along(width, step);
+  next.samples_y = samples_along(depth, step);
+  if (next.samples_x == 0 || next.samples_y == 0) return GroundBuild::bad_value;
+  if (!GetTerrainPlaneVertices(ctx, next)) return GroundBuild::no_memory;
+
+  // The old heightfield reads ctx.ground through its callback, so it goes before the samples
+  // are replaced.
+  if (ctx.ground.geom) destroy_geom(ctx, ctx.ground.geom);
+  ctx.ground = std::move(next);
+  build_ground_heightfield(ctx);
+  return GroundBuild::built;
+}
+
+bool GetTerrainPlaneVertices(PhysicsContext& ctx, GroundGrid& grid) {
+  std::vector<float>& samples = grid.heights;
+  try {
+    samples.clear();
+    samples.reserve(static_cast<size_t>(grid.samples_x) * static_cast<size_t>(grid.samples_y));
+  } catch (const std::bad_alloc&) {
+    diagnostic("[PHYSICS] Malloc failed GetTerrainPlaneVertices\n");
+    return false;
+  }
+  for (int32_t i = 0; i < grid.samples_x; ++i) {
+    float x = -grid.width / 2 + static_cast<float>(i) * grid.step;
+    for (int32_t j = 0; j < grid.samples_y; ++j) {
+      float y = grid.depth / 2 - static_cast<float>(j) * grid.step;
+      float height = host_terrain_height(ctx.host, ctx.host_location, x, y);
+      // The host's heights are trusted, but ODE must never see a non-finite one.
+      samples.push_back(std::isfinite(height) ? height * k_game_to_world : 0.0f);
+    }
+  }
+  return true;
+}
+
+dGeomID build_ground_heightfield(PhysicsContext& ctx) {
+  GroundGrid& grid = ctx.ground;
+  dHeightfieldDataID data = dGeomHeightfieldDataCreate();
+  // The heightfield's local X becomes world -Z after the turn, so it takes game Y's extent and
+  // sample count, and its local Z (world X) takes game X's. For a square ground both are equal.
+  dGeomHeightfieldDataBuildCallback(data, &grid, ground_height_sample, grid.depth * k_game_to_world,
+                                    grid.width * k_game_to_world, grid.samples_y, grid.samples_x,
+                                    1, 0, 0, 0);
+  dGeomID geom = dCreateHeightfield(ctx.space, data, 1);
+  dQuaternion turn;
+  dQFromAxisAndAngle(turn, 0, 1, 0, k_ground_turn);
+  dGeomSetQuaternion(geom, turn);
+  set_geom_bits(geom, k_category_ground);
+  grid.geom = geom;
+  grid.data = data;
+  return geom;
+}
+
+// ODE clamps x to [0, samples_y) and z to [0, samples_x) before asking, so the index stays in
+// the samples.
+dReal ground_height_sample(void* grid, int x, int z) {
+  const GroundGrid& ground = *static_cast<const GroundGrid*>(grid);
+  return ground.heights[static_cast<size_t>(x) + static_cast<size_t>(z) * ground.samples_y];
+}
+
+}  // namespace phys

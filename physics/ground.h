@@ -1,0 +1,46 @@
+// The terrain ground: the game's terrain sampled on a regular grid through the host's probe
+// location, and the ODE heightfield built over the samples.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "command/command_spec.h"
+#include "physics/physics_context.h"
+
+namespace phys {
+
+// Game lengths to world lengths.
+constexpr float k_game_to_world = 0.0078125f;  // 1/128
+// The most samples along either axis: 4097 x 4097 samples are 64 MiB, and a 32-bit game process
+// has little memory to spare.
+constexpr int32_t k_max_ground_samples = 4097;
+// The finest step in game units. ODE divides by the sample spacing, so it must stay well clear of
+// zero; the game's terrain has no detail finer than this.
+constexpr float k_min_ground_step = 1;
+// The widest ground in game units: its edges stay within the world bound.
+constexpr float k_max_ground_extent = 2 * k_world_bound / k_game_to_world;
+
+enum class GroundBuild : uint8_t { built, bad_value, no_memory };
+
+// Samples the terrain on the grid of width x depth game units with the given step, centred on
+// the game's origin, and makes it the world's ground in place of the previous one. With values
+// that make no usable grid (bad_value), or when the samples find no room (no_memory), the previous
+// ground stays as it was.
+GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float step);
+
+// Takes one terrain height per grid position, the outer loop along game X from -width/2 upwards
+// and the inner one along game Y from +depth/2 downwards, each moved to and read through the
+// probe location and stored in world units. False, after the diagnostic line, when room for the
+// samples cannot be reserved; then no position is sampled.
+bool GetTerrainPlaneVertices(PhysicsContext& ctx, GroundGrid& grid);
+
+// Creates the heightfield geom over ctx.ground's samples, turned a quarter about world Y so that
+// the terrain at game (X, Y) with height h lies at world (X/128, h/128, Y/128).
+dGeomID build_ground_heightfield(PhysicsContext& ctx);
+
+// The heightfield's height callback: `grid` is the GroundGrid, (x, z) a sample of the
+// heightfield's local grid, whose x runs along game Y and z along game X.
+dReal ground_height_sample(void* grid, int x, int z);
+
+}  // namespace phys

@@ -1,0 +1,87 @@
+#include "physics/ray_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/lookups.h"
+#include "physics/ray_test.h"
+#include "physics/removal.h"
+
+namespace phys {
+namespace {
+
+// The shape geom of the body named at token 1, or null after replying "not found" when the id
+// names no body or a body without a shape.
+dGeomID body_shape_arg(CommandCall& call) {
+  BodyRecord* record = live_body(call.ctx, call.int_arg(1));
+  if (!record || !record->geom) {
+    call.reply("not found");
+    return nullptr;
+  }
+  return record->geom;
+}
+
+// The static geom named at token 1, or null after replying "not found".
+dGeomID static_geom_arg(CommandCall& call) {
+  dGeomID geom = static_geom(call.ctx, call.int_arg(1));
+  if (!geom) call.reply("not found");
+  return geom;
+}
+
+void add_ignored(CommandCall& call, dGeomID geom) {
+  if (geom) call.ctx.ray_ignore.push_back(geom);
+}
+
+// Takes out the first entry for the geom; a geom that is not in the list changes nothing.
+void remove_ignored(CommandCall& call, dGeomID geom) {
+  RayIgnoreList& list = call.ctx.ray_ignore;
+  auto found = std::find(list.begin(), list.end(), geom);
+  if (geom && found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+// The direction is made unit length here, in double precision: ODE's own normalisation divides by
+// the largest component, which overflows for tiny components in single precision, and a zero
+// direction has no ray at all.
+void handle_create_ray(CommandCall& call) {
+  double dx = call.real_arg(5), dy = call.real_arg(6), dz = call.real_arg(7);
+  double norm = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (norm == 0) {
+    call.reply("bad value");
+    return;
+  }
+  PhysicsContext& ctx = call.ctx;
+  dGeomID ray = dCreateRay(ctx.space, call.real_arg(8));
+  set_geom_bits(ray);
+  dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4), static_cast<float>(dx / norm),
+              static_cast<float>(dy / norm), static_cast<float>(dz / norm));
+  // A ray the id held before stays in the space, unnamed.
+  ctx.rays[call.int_arg(1)] = ray;
+}
+
+void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)); }
+
+void handle_test_ray_against_world(CommandCall& call) {
+  PhysicsContext& ctx = call.ctx;
+  if (!test_ray_against_world(ctx, call.int_arg(1))) {
+    call.reply("no col");
+    return;
+  }
+  const float* p = ctx.ray_test.point;
+  call.reply_reals(p[0], p[1], p[2]);
+}
+
+void handle_add_ignore_body_by_rays(CommandCall& call) { add_ignored(call, body_shape_arg(call)); }
+
+void handle_remove_ignore_body_by_rays(CommandCall& call) {
+  remove_ignored(call, body_shape_arg(call));
+}
+
+void handle_add_ignore_geom_by_rays(CommandCall& call) { add_ignored(call, static_geom_arg(call)); }
+
+void handle_remove_ignore_geom_by_rays(CommandCall& call) {
+  remove_ignored(call, static_geom_arg(call));
+}
+
+}  // namespace phys
