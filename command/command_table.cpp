@@ -5,9 +5,12 @@
 #include "binding/binding_commands.h"
 #include "command/command_call.h"
 #include "physics/body_commands.h"
+#include "physics/contact_commands.h"
 #include "physics/ground_commands.h"
 #include "physics/ray_commands.h"
+#include "physics/mesh_commands.h"
 #include "physics/shape_commands.h"
+#include "physics/static_geom_commands.h"
 #include "physics/world_commands.h"
 
 namespace phys {
@@ -85,11 +88,12 @@ constexpr CommandSpec k_table[] = {
             R::ok, world, P::serve, "Sets the offset added when placing the bound unit or bone."),
     command("get_position", CommandId::get_position, handle_get_position, {body_id},
             R::three_reals, world, P::serve, "Replies the body's position."),
-    command("register_on_collision", CommandId::register_on_collision, handle_not_built,
-            {arg(K::integer, "callback handle")}, R::ok, no_world, P::serve,
+    command("register_on_collision", CommandId::register_on_collision,
+            handle_register_on_collision, {arg(K::integer, "callback handle")}, R::ok, no_world,
+            P::serve,
             "Registers a host callback that runs for every recorded contact."),
-    command("get_last_contact_info", CommandId::get_last_contact_info, handle_not_built, {},
-            R::contact_info, no_world, P::serve,
+    command("get_last_contact_info", CommandId::get_last_contact_info,
+            handle_get_last_contact_info, {}, R::contact_info, no_world, P::serve,
             "Replies both body ids, position, normal and depth of the last contact."),
     command("create_ball_joint", CommandId::create_ball_joint, handle_create_ball_joint,
             {arg(K::integer, "first body id"), arg(K::integer, "second body id")},
@@ -111,19 +115,19 @@ constexpr CommandSpec k_table[] = {
             {body_id}, R::three_reals, world, P::serve, "Replies the body's linear velocity."),
     command("get_rotation", CommandId::get_rotation, handle_get_rotation, {body_id}, R::three_reals,
             world, P::serve, "Replies the first row of the body's rotation matrix."),
-    command("create_geom_box", CommandId::create_geom_box, handle_not_built,
+    command("create_geom_box", CommandId::create_geom_box, handle_create_geom_box,
             {geom_id, length("lx"), length("ly"), length("lz")}, R::ok, world, P::serve,
             "Creates a static box at the origin under the id."),
-    command("remove_geom", CommandId::remove_geom, handle_not_built, {geom_id}, R::ok, world,
+    command("remove_geom", CommandId::remove_geom, handle_remove_geom, {geom_id}, R::ok, world,
             P::defer, "Destroys the static geom stored under the id."),
-    command("set_geom_position", CommandId::set_geom_position, handle_not_built,
-            {geom_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok, world, P::serve,
-            "Moves a static geom."),
-    command("load_trimesh", CommandId::load_trimesh, handle_not_built,
+    command("set_geom_position", CommandId::set_geom_position, handle_set_geom_position,
+            {geom_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok_or_not_found, world,
+            P::serve, "Moves a static geom."),
+    command("load_trimesh", CommandId::load_trimesh, handle_load_trimesh,
             {arg(K::mesh_text, "mesh text")}, R::mesh_id, no_world, P::serve,
             "Reads a mesh from OBJ text and replies its mesh id."),
-    command("create_geom_trimesh", CommandId::create_geom_trimesh, handle_not_built,
-            {geom_id, arg(K::integer, "mesh id")}, R::ok, world, P::serve,
+    command("create_geom_trimesh", CommandId::create_geom_trimesh, handle_create_geom_trimesh,
+            {geom_id, arg(K::integer, "mesh id")}, R::ok_or_not_found, world, P::serve,
             "Creates a static triangle mesh from a loaded mesh under the id."),
     command("set_shape_capsule", CommandId::set_shape_capsule, handle_set_shape_capsule,
             {body_id, length("radius"), length("length")}, R::ok_or_not_found, world, P::serve,
@@ -164,17 +168,17 @@ constexpr CommandSpec k_table[] = {
             {body_id, length("radius"), arg(K::mass, "mass", "mass units")},
             R::ok_or_not_found, world, P::serve,
             "Sets the body's mass to that of a sphere of this total mass."),
-    command("get_lc_b1", CommandId::get_lc_b1, handle_not_built, {}, R::id_or_zero, no_world,
+    command("get_lc_b1", CommandId::get_lc_b1, handle_get_lc_b1, {}, R::id_or_zero, no_world,
             P::serve, "Replies the body id of the last contact's first geom."),
-    command("get_lc_g1", CommandId::get_lc_g1, handle_not_built, {}, R::id_or_zero, no_world,
+    command("get_lc_g1", CommandId::get_lc_g1, handle_get_lc_g1, {}, R::id_or_zero, no_world,
             P::serve, "Replies the static geom id of the last contact's first geom."),
-    command("get_lc_b2", CommandId::get_lc_b2, handle_not_built, {}, R::id_or_zero, no_world,
+    command("get_lc_b2", CommandId::get_lc_b2, handle_get_lc_b2, {}, R::id_or_zero, no_world,
             P::serve, "Replies the body id of the last contact's second geom."),
-    command("get_lc_g2", CommandId::get_lc_g2, handle_not_built, {}, R::id_or_zero, no_world,
+    command("get_lc_g2", CommandId::get_lc_g2, handle_get_lc_g2, {}, R::id_or_zero, no_world,
             P::serve, "Replies the static geom id of the last contact's second geom."),
-    command("get_lc_pos", CommandId::get_lc_pos, handle_not_built, {}, R::three_reals, no_world,
+    command("get_lc_pos", CommandId::get_lc_pos, handle_get_lc_pos, {}, R::three_reals, no_world,
             P::serve, "Replies the last contact's position."),
-    command("get_lc_n", CommandId::get_lc_n, handle_not_built, {}, R::three_reals, no_world,
+    command("get_lc_n", CommandId::get_lc_n, handle_get_lc_n, {}, R::three_reals, no_world,
             P::serve, "Replies the last contact's normal."),
 };
 static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);

@@ -1,0 +1,23 @@
+#include "physics/mesh_commands.h"
+
+#include "physics/mesh_loader.h"
+#include "physics/physics_context.h"
+
+namespace phys {
+namespace {
+
+// The mesh text starts after the 12 letters of the name and the one character behind them, which
+// is skipped unread (a blank, or the line end of a script's heredoc).
+constexpr size_t k_mesh_text_start = 13;
+
+}  // namespace
+
+// A text that ends at or right after the name carries an empty mesh text, which is refused.
+void handle_load_trimesh(CommandCall& call) {
+  std::string_view text = call.text;
+  std::string_view mesh_text =
+      text.size() > k_mesh_text_start ? text.substr(k_mesh_text_start) : std::string_view();
+  call.reply_int(load_mesh_text(call.ctx.meshes, mesh_text));
+}
+
+}  // namespace phys

@@ -1,0 +1,10 @@
+// The mesh text command: "load_trimesh" and the mesh text it carries.
+#pragma once
+
+#include "command/command_call.h"
+
+namespace phys {
+
+void handle_load_trimesh(CommandCall& call);
+
+}  // namespace phys

@@ -1,0 +1,55 @@
+#include "physics/mesh_geom.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "command/command_spec.h"
+#include "physics/diagnostics.h"
+
+namespace phys {
+
+bool mesh_can_become_geom(const MeshRecord& record) {
+  if (record.face_normals.empty()) return false;
+  for (const MeshVector& v : record.vertices) {
+    if (!(std::fabs(v.x) <= k_world_bound && std::fabs(v.y) <= k_world_bound &&
+          std::fabs(v.z) <= k_world_bound)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id) {
+  assert(mesh_id >= 0 && static_cast<size_t>(mesh_id) < ctx.meshes.size());
+  const MeshRecord& record = ctx.meshes[static_cast<size_t>(mesh_id)];
+  assert(mesh_can_become_geom(record));
+  dTriMeshDataID data = dGeomTriMeshDataCreate();
+
+  const MeshVector& v = record.vertices[0];
+  const MeshVector& n = record.face_normals[0];
+  const float* raw = &record.vertices.data()->x;
+  diagnostic("createGeom trimeshId %d\n", mesh_id);
+  diagnostic("v: %f %f %f\n", v.x, v.y, v.z);
+  diagnostic("i: %d %d %d\n", record.indices[0], record.indices[1], record.indices[2]);
+  diagnostic("n: %f %f %f\n", n.x, n.y, n.z);
+  diagnostic("varr: %f %f %f\n", raw[0], raw[1], raw[2]);
+
+  dGeomID geom;
+  try {
+    dGeomTriMeshDataBuildSingle1(data, record.vertices.data(), sizeof(MeshVector),
+                                 static_cast<int>(record.vertices.size()), record.indices.data(),
+                                 static_cast<int>(record.indices.size()), 3 * sizeof(int32_t),
+                                 record.face_normals.data());
+    diagnostic("after1\n");
+    geom = dCreateTriMesh(ctx.space, data, nullptr, nullptr, nullptr);
+  } catch (...) {
+    // ODE's error handler throws; the data has no geom to be released with.
+    dGeomTriMeshDataDestroy(data);
+    throw;
+  }
+  diagnostic("after2\n");
+  set_geom_bits(geom);
+  return geom;
+}
+
+}  // namespace phys

@@ -1,0 +1,18 @@
+// Static trimesh geoms built over the records of the mesh library.
+#pragma once
+
+#include <cstdint>
+
+#include "physics/physics_context.h"
+
+namespace phys {
+
+// Whether a record can become a trimesh geom: it has a triangle (ODE gives an empty trimesh a NaN
+// bounding box, which its hash space cannot place) and every vertex lies within the world bound.
+bool mesh_can_become_geom(const MeshRecord& record);
+
+// Builds trimesh data over the library record (which the caller has checked) and a trimesh geom in
+// the world's space at the origin. The data refers to the record's arrays in place.
+dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id);
+
+}  // namespace phys

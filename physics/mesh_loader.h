@@ -1,0 +1,28 @@
+// Reading triangle meshes from the OBJ subset that "load_trimesh" carries: "v", "vn" and "f" lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "physics/mesh_library.h"
+
+namespace phys {
+
+// What the first pass finds in a mesh text.
+struct MeshTextCounts {
+  size_t lines = 0;
+  size_t vertex_normals = 0;
+};
+
+// The first pass: classifies every line by its leading characters ("v ", "f ", "vn ") and sizes the
+// record's three arrays for the second pass, filled with zeros.
+MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record);
+
+// Reads a mesh text into a new record, appends it to the library and returns its mesh id. A text
+// that cannot be read (a bad number, a face naming a vertex or normal that does not exist, a line
+// with too few values, an empty text) appends nothing, prints one line naming the fault and
+// returns -1.
+int32_t load_mesh_text(MeshLibrary& library, std::string_view text);
+
+}  // namespace phys

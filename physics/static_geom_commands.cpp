@@ -1,0 +1,52 @@
+#include "physics/static_geom_commands.h"
+
+#include "physics/lookups.h"
+#include "physics/mesh_geom.h"
+#include "physics/removal.h"
+
+namespace phys {
+namespace {
+
+// Names a new static geom by the id, in its ODE user data (which the contact queries report) and in
+// the table. A geom that the id named before stays in the world, unreachable by command.
+void store_static_geom(PhysicsContext& ctx, int32_t id, dGeomID geom) {
+  dGeomSetData(geom, id_to_user_data(id));
+  ctx.geoms[id] = geom;
+}
+
+}  // namespace
+
+void handle_create_geom_box(CommandCall& call) {
+  PhysicsContext& ctx = call.ctx;
+  dGeomID box = dCreateBox(ctx.space, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+  set_geom_bits(box);
+  store_static_geom(ctx, call.int_arg(1), box);
+}
+
+void handle_create_geom_trimesh(CommandCall& call) {
+  PhysicsContext& ctx = call.ctx;
+  int32_t mesh_id = call.int_arg(2);
+  if (mesh_id < 0 || static_cast<size_t>(mesh_id) >= ctx.meshes.size()) {
+    call.reply("not found");
+    return;
+  }
+  if (!mesh_can_become_geom(ctx.meshes[static_cast<size_t>(mesh_id)])) {
+    call.reply("bad value");
+    return;
+  }
+  store_static_geom(ctx, call.int_arg(1), build_mesh_geom(ctx, mesh_id));
+}
+
+// An id that names no geom still replies "ok".
+void handle_remove_geom(CommandCall& call) { remove_static_geom(call.ctx, call.int_arg(1)); }
+
+void handle_set_geom_position(CommandCall& call) {
+  dGeomID geom = static_geom(call.ctx, call.int_arg(1));
+  if (!geom) {
+    call.reply("not found");
+    return;
+  }
+  dGeomSetPosition(geom, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+}
+
+}  // namespace phys
