@@ -41,7 +41,7 @@ TEST_F(find_bone_test, names_compare_exactly_in_the_first_table_then_the_second)
 }
 
 TEST_F(find_bone_test, the_index_is_the_entry_own_not_its_place_in_the_table) {
-  const game::UnitRecords& unit = add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
+  const game::UnitRecords unit = add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
   write_host_u32(unit.first_names + 200 + 0xA8, 11);
   write_host_u32(unit.second_names + 0xA8, 12);
   EXPECT_EQ(find_bone(ctx().host, k_unit, "Chest"), 11);
@@ -49,7 +49,7 @@ TEST_F(find_bone_test, the_index_is_the_entry_own_not_its_place_in_the_table) {
 }
 
 TEST_F(find_bone_test, a_model_without_a_second_table_searches_the_first_only) {
-  const game::UnitRecords& unit = add_unit(k_unit, {"Root", "Chest"});
+  const game::UnitRecords unit = add_unit(k_unit, {"Root", "Chest"});
   ASSERT_EQ(unit.second_names, 0u);
   int32_t which;
   EXPECT_EQ(find_bone(ctx().host, k_unit, "Chest", &which), 1);

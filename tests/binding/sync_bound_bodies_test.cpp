@@ -48,7 +48,7 @@ const OffsetCase k_offset_cases[] = {
 TEST_F(sync_bound_bodies_test, unit_mode_moves_the_unit_and_writes_height_and_rotation_to_the_root_bone) {
   game().set_terrain(sloped_terrain);
   for (const OffsetCase& c : k_offset_cases) {
-    const game::UnitRecords& unit = game().units().add(k_unit, -5, -6, {"Root", "Chest"}, {});
+    const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root", "Chest"}, {});
     // x and y of the root bone are the model's own and stay as they are.
     float* root = static_cast<float*>(game().arena().pointer(unit.transforms + 0x28));
     root[0] = 3;
@@ -140,7 +140,7 @@ TEST_F(sync_bound_bodies_test, a_unit_bound_body_that_moved_0_001_or_less_is_lef
       {"0 -0.0011 0", true},
   };
   for (const Case& t : cases) {
-    const game::UnitRecords& unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
+    const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
     make_body(1, t.position);
     ok("assign_unit 1 7");
     ok("freeze_rotations 1 1");
@@ -213,7 +213,7 @@ TEST_F(sync_bound_bodies_test, a_bone_bound_body_is_written_in_every_step) {
 }
 
 TEST_F(sync_bound_bodies_test, an_unknown_bone_is_never_written) {
-  const game::UnitRecords& unit = add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
+  const game::UnitRecords unit = add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
   make_body(1, "1 1 1");
   ok("assign_body_to_bone 1 7 NoSuchBone");
   // Everything of the unit's records from the name tables to the end of the transforms,
@@ -237,7 +237,7 @@ TEST_F(sync_bound_bodies_test, a_unit_that_cannot_be_reached_is_left_alone) {
     for (size_t i = 0; i < std::size(links); ++i) {
       SCOPED_TRACE(testing::Message() << binding << ", link " << i << " broken");
       const uint32_t Links::*link = links[i];
-      const game::UnitRecords& unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
+      const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
       uint32_t at = game().units().links(k_unit).*link;
       uint32_t kept;
       std::memcpy(&kept, game().arena().pointer(at), sizeof kept);
@@ -258,7 +258,7 @@ TEST_F(sync_bound_bodies_test, a_unit_that_cannot_be_reached_is_left_alone) {
     }
   }
   for (const char* binding : {"assign_unit 1 7", "assign_unit 1 0", "assign_body_to_bone 1 7 Root"}) {
-    const game::UnitRecords& unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
+    const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
     make_body(1, "1 1 1");
     ok(binding);
     game().units().remove(k_unit);
