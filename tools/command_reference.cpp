@@ -78,6 +78,12 @@ constexpr ArgKind k_all_kinds[] = {ArgKind::integer,  ArgKind::real,     ArgKind
                                    ArgKind::length,   ArgKind::mass,     ArgKind::velocity,
                                    ArgKind::step,     ArgKind::text,     ArgKind::mesh_text};
 
+// The kind's name, with how it is read when the name does not say it.
+std::string kind_text(ArgKind kind) {
+  std::string name(kind_name(kind));
+  return name == read_as(kind) ? name : name + " (" + std::string(read_as(kind)) + ")";
+}
+
 std::string replies(ReplyForm form) {
   switch (form) {
     case ReplyForm::ok: return "\"ok\"";
@@ -212,7 +218,7 @@ std::string command_block(const CommandSpec& spec) {
       const ArgSpec& arg = spec.args[i];
       std::string values = accepted(arg.kind);
       text += "| " + std::to_string(i + 1) + " | " + std::string(arg.name) + " | " +
-              std::string(kind_name(arg.kind)) + " (" + std::string(read_as(arg.kind)) + ") | " +
+              kind_text(arg.kind) + " | " +
               (arg.unit.empty() ? std::string("-") : std::string(arg.unit)) + " | " +
               (values.empty() ? "never refused" : values) + " |\n";
     }

@@ -1,13 +1,55 @@
 #include "tools/runner_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
+#include "command/number_text.h"
 #include "tools/script_runner.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace phys {
+namespace {
+
+bool stdin_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdin)) != 0;
+#else
+  return isatty(fileno(stdin)) != 0;
+#endif
+}
+
+// One line of standard input without its line end, after a prompt on standard error.
+bool prompt_line(std::string& line) {
+  std::fputs("> ", stderr);
+  std::fflush(stderr);
+  if (!std::getline(std::cin, line)) {
+    std::fputs("\n", stderr);
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// "NAME: 12 commands, 5 updates, 0.100000 s simulated, 0.004 s wall" on standard error, after
+// everything the run printed.
+void print_summary(const char* name, const ScriptRunner& runner, double wall_seconds) {
+  std::fflush(stdout);
+  char simulated[k_real_text_max + 1];
+  simulated[print_real(runner.simulated_seconds, simulated)] = '\0';
+  std::fprintf(stderr, "%s: %llu commands, %llu updates, %s s simulated, %.3f s wall\n", name,
+               static_cast<unsigned long long>(runner.commands_run),
+               static_cast<unsigned long long>(runner.updates_run), simulated, wall_seconds);
+}
+
+}  // namespace
 
 int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
@@ -32,6 +74,8 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   }
   std::string text;
   std::string name = script ? script : "<stdin>";
+  // Without a script on a terminal, every line runs as soon as it is typed.
+  bool interactive = !script && stdin_is_terminal();
   if (script) {
     std::ifstream in(script, std::ios::binary);
     if (!in) {
@@ -39,7 +83,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       return 1;
     }
     text.assign(std::istreambuf_iterator<char>(in), {});
-  } else {
+  } else if (!interactive) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
   try {
@@ -51,7 +95,21 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       return 1;
     }
     ScriptRunner runner(*game, output);
-    runner.run_script(text, name);
+    auto started = std::chrono::steady_clock::now();
+    if (interactive) {
+      std::fprintf(stderr,
+                   "%s: type host strings (phys: ver, phys: init, ...) and @directives, one a "
+                   "line; Ctrl-D ends\n",
+                   program.name);
+      runner.run_interactive(prompt_line, [&](const std::string& message) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program.name, message.c_str());
+      });
+    } else {
+      runner.run_script(text, name);
+    }
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    print_summary(program.name, runner, wall.count());
   } catch (const ScriptError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program.name, error.message.c_str());

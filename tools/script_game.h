@@ -61,6 +61,10 @@ class ScriptGame {
   virtual std::string unit_position(uint32_t unit, float* x, float* y);
   // The bone's transform: x, y, z (height), then rotation x, y, z, w.
   virtual std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]);
+
+  // Writes a picture of the plug-in's world to `file`, titled with `label`; returns the reason it
+  // could not, or an empty text. A game whose plug-in runs in another process draws nothing.
+  virtual std::string snapshot(const std::string& file, std::string_view label);
 };
 
 }  // namespace phys

@@ -1,6 +1,7 @@
 #include "tools/script_runner.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,17 @@ bool read_number(std::string_view word, double* value) {
 }
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The end word of a line "TEXT <<WORD" that begins a host string of several lines, or empty.
+std::string_view heredoc_word(std::string_view text) {
+  if (text.empty() || text[0] == '#' || text[0] == '@') return {};
+  size_t here = text.rfind(" <<");
+  if (here == std::string_view::npos || here + 3 >= text.size() ||
+      text.find(' ', here + 3) != std::string_view::npos) {
+    return {};
+  }
+  return text.substr(here + 3);
+}
 
 // A host handle: decimal digits of a whole number that fits 32 unsigned bits, read exactly (a
 // float would round handles above 2^24).
@@ -83,6 +95,7 @@ std::string ScriptGame::unit_position(uint32_t, float*, float*) { return k_no_un
 std::string ScriptGame::bone_transform(uint32_t, std::string_view, float (&)[7]) {
   return k_no_units;
 }
+std::string ScriptGame::snapshot(const std::string&, std::string_view) { return {}; }
 
 void ScriptRunner::run_script(std::string_view text, const std::string& name) {
   name_ = name;
@@ -102,6 +115,33 @@ void ScriptRunner::run_script(std::string_view text, const std::string& name) {
   }
 }
 
+void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read_line,
+                                   const std::function<void(const std::string&)>& report) {
+  name_ = "<stdin>";
+  size_t number = 0;
+  std::string text;
+  while (read_line(text)) {
+    // The line, and for "TEXT <<WORD" the lines up to WORD, read before the line runs.
+    std::deque<std::string> held{text};
+    size_t first = ++number;
+    std::string_view word = heredoc_word(held.front());
+    std::string body;
+    while (!word.empty() && read_line(body)) {
+      ++number;
+      held.push_back(body);
+      if (body == word) break;
+    }
+    std::vector<Line> lines;
+    for (size_t i = 0; i < held.size(); ++i) lines.push_back({held[i], first + i});
+    size_t next = 1;
+    try {
+      run_line(lines[0], lines, next);
+    } catch (const ScriptError& error) {
+      report(error.message);
+    }
+  }
+}
+
 void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, size_t& next) {
   std::string_view text = line.text;
   if (text.empty() || text[0] == '#') return;
@@ -111,11 +151,9 @@ void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, si
   }
   // "TEXT <<WORD": the host string is TEXT, a line end, then the following lines up to a line
   // that holds WORD alone, joined by line ends.
-  size_t here = text.rfind(" <<");
-  if (here != std::string_view::npos && here + 3 < text.size() &&
-      text.find(' ', here + 3) == std::string_view::npos) {
-    std::string_view word = text.substr(here + 3);
-    std::string host_string(text.substr(0, here));
+  std::string_view word = heredoc_word(text);
+  if (!word.empty()) {
+    std::string host_string(text.substr(0, text.size() - word.size() - 3));
     host_string += '\n';
     bool first = true;
     for (;;) {
@@ -149,7 +187,16 @@ const ScriptRunner::Directive ScriptRunner::k_directives[] = {
     {"repeat", &ScriptRunner::repeat_directive},   {"unit", &ScriptRunner::unit_directive},
     {"remove", &ScriptRunner::remove_directive},   {"show", &ScriptRunner::show_directive},
     {"null", &ScriptRunner::null_directive},       {"second", &ScriptRunner::second_directive},
+    {"snapshot", &ScriptRunner::snapshot_directive},
 };
+
+// "@snapshot FILE": a picture of the world, titled with the script's name and line.
+void ScriptRunner::snapshot_directive(std::string_view rest, const Line& line) {
+  std::string_view file = next_word(rest);
+  if (file.empty() || !next_word(rest).empty()) fail(line, "usage: @snapshot FILE");
+  std::string error = game_.snapshot(std::string(file), name_ + ":" + std::to_string(line.number));
+  if (!error.empty()) fail(line, error);
+}
 
 void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
   std::string_view rest = directive;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ class ScriptRunner {
 
   // Runs the script's text; `name` is used in error messages and to find files beside it.
   void run_script(std::string_view text, const std::string& name);
+
+  // Runs host strings and directives one line at a time as `read_line` gives them (false at the
+  // end), each at once; a fault goes to `report` and the run goes on.
+  void run_interactive(const std::function<bool(std::string&)>& read_line,
+                       const std::function<void(const std::string&)>& report);
 
   // Totals for the closing summary.
   uint64_t commands_run = 0;
@@ -50,6 +56,7 @@ class ScriptRunner {
   void show_directive(std::string_view rest, const Line& line);
   void null_directive(std::string_view rest, const Line& line);
   void second_directive(std::string_view rest, const Line& line);
+  void snapshot_directive(std::string_view rest, const Line& line);
   // Room for "bone H NAME" and seven reals.
   static constexpr size_t k_show_text_size = 512;
   void send(std::string_view host_string);

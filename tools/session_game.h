@@ -10,7 +10,7 @@
 namespace phys {
 
 // A PluginSession whose results and diagnostic lines go to a ScriptOutput.
-class SessionGame final : public ScriptGame {
+class SessionGame : public ScriptGame {
  public:
   explicit SessionGame(ScriptOutput& output);
   ~SessionGame() override;

@@ -440,7 +440,7 @@ void Painter::legend() {
   double y = layout_.height - 34;
   double x = layout_.left;
   auto swatch = [&](const char* fill, const char* edge, std::string_view words) {
-    double room = 24 + 6.5 * static_cast<double>(words.size());
+    double room = 26 + 7.2 * static_cast<double>(words.size());
     if (x + room > layout_.width) {
       x = layout_.left;
       y += 18;

@@ -1,0 +1,77 @@
+#include "tools/physim_game.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "command/number_text.h"
+
+namespace phys {
+namespace {
+
+constexpr std::string_view k_update = "phys: update";
+
+// The step of an "update" host string: token 1 of the command, read as the command reads it.
+float step_of(std::string_view host_string) {
+  std::string_view rest = host_string.substr(k_update.size());
+  size_t blank = rest.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  rest.remove_prefix(blank + 1);
+  return parse_real(rest.substr(0, rest.find(' ')));
+}
+
+std::string seconds_text(double seconds) {
+  char text[k_real_text_max + 1];
+  return std::string(text, print_real(seconds, text));
+}
+
+}  // namespace
+
+std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimRecording& recording,
+                                             std::string* error) {
+  if (!recording.frames_directory.empty()) {
+    std::error_code code;
+    std::filesystem::create_directories(recording.frames_directory, code);
+    if (code) {
+      *error = "cannot make the frames directory " + recording.frames_directory + ": " +
+               code.message();
+      return nullptr;
+    }
+  }
+  auto game = std::make_unique<PhysimGame>(output, recording);
+  if (game->trace_ && !game->trace_->ok()) {
+    *error = "cannot write the trace file " + recording.trace_file;
+    return nullptr;
+  }
+  return game;
+}
+
+PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
+    : SessionGame(output) {
+  if (!recording.frames_directory.empty()) {
+    frames_ = std::make_unique<PictureSeries>(recording.frames_directory);
+  }
+  if (!recording.trace_file.empty()) trace_ = std::make_unique<TraceWriter>(recording.trace_file);
+}
+
+void PhysimGame::call(std::string_view host_string) {
+  std::string reply = session().call(host_string);
+  if (host_string.substr(0, k_update.size()) != k_update || reply != "ok") return;
+  ++steps_;
+  seconds_ += step_of(host_string);
+  const PhysicsContext& ctx = session().ctx;
+  if (frames_) frames_->write(ctx, "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
+  if (trace_) trace_->write_step(ctx, steps_, seconds_);
+}
+
+std::string PhysimGame::snapshot(const std::string& file, std::string_view label) {
+  std::string title = std::string(label) + ": " + moment();
+  if (!write_world_picture(session().ctx, file, title)) return "cannot write " + file;
+  return {};
+}
+
+std::string PhysimGame::moment() const {
+  if (steps_ == 0) return "before the first update";
+  return "after update " + std::to_string(steps_) + ", " + seconds_text(seconds_) + " s simulated";
+}
+
+}  // namespace phys

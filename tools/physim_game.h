@@ -1,0 +1,45 @@
+// physim's game: the simulated game with the plug-in in this process, which can therefore draw the
+// plug-in's world (@snapshot, --frames) and trace its bodies (--trace) after every "update".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/session_game.h"
+#include "tools/trace_writer.h"
+#include "tools/world_picture.h"
+
+namespace phys {
+
+// Where physim writes pictures and traces; empty for none.
+struct PhysimRecording {
+  std::string frames_directory;  // --frames DIR: one picture per "update"
+  std::string trace_file;        // --trace FILE.csv
+};
+
+class PhysimGame final : public SessionGame {
+ public:
+  // Fails (null, with the reason in `error`) when the frames directory or trace file cannot be
+  // made.
+  static std::unique_ptr<PhysimGame> make(ScriptOutput& output, const PhysimRecording& recording,
+                                          std::string* error);
+
+  PhysimGame(ScriptOutput& output, const PhysimRecording& recording);
+
+  // Sends the host string; after an "update" of the script itself that stepped the world, writes
+  // the next frame and the trace rows.
+  void call(std::string_view host_string) override;
+  std::string snapshot(const std::string& file, std::string_view label) override;
+
+ private:
+  // "after update N, T s simulated", or the start.
+  std::string moment() const;
+
+  std::unique_ptr<PictureSeries> frames_;
+  std::unique_ptr<TraceWriter> trace_;
+  uint64_t steps_ = 0;
+  double seconds_ = 0;
+};
+
+}  // namespace phys
