@@ -1,0 +1,101 @@
+// Ray tests and the terrain ground. A ray test through the whole command path (host string, hook,
+// dispatch, the ray against the space, reply string) against the collide pass of the whole space
+// that a ray test could also run, in the same run, over 10 to 10000 bodies resting on the ground;
+// and "build_ground" against the host calls of its sampling alone.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "physics/diagnostics.h"
+#include "physics/ray_test.h"
+#include "tools/plugin_session.h"
+
+namespace phys {
+namespace {
+
+void drop_diagnostics(void*, std::string_view) {}
+
+// A plug-in over a simulated game with diagnostics silenced, the default 128 x 128 ground on a
+// flat terrain, `count` boxes of side 0.5 resting on it in a square grid, and ray 1 cast straight
+// down onto the box nearest the centre.
+struct RestingBodies {
+  explicit RestingBodies(int count) {
+    set_diagnostic_target({drop_diagnostics, nullptr});
+    session = std::make_unique<PluginSession>();
+    run("init");
+    run("build_ground 16384 16384 32");
+    int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    for (int i = 0; i < count; ++i) {
+      std::string id = std::to_string(i + 1);
+      float x = (i % side - side / 2) * 1.2f, z = (i / side - side / 2) * 1.2f;
+      run("create_body " + id);
+      run("set_shape_box " + id + " 0.5 0.5 0.5");
+      run("set_position " + id + " " + std::to_string(x) + " 0.25 " + std::to_string(z));
+    }
+    for (int i = 0; i < 20; ++i) run("update 0.02");
+    run("create_ray 1 0.1 5 0.1 0 -1 0 10");
+  }
+  ~RestingBodies() {
+    session.reset();
+    set_diagnostic_target({nullptr, nullptr});
+  }
+  std::string run(const std::string& command) { return session->run(command); }
+  std::unique_ptr<PluginSession> session;
+};
+
+void ray_test_command_path(benchmark::State& state) {
+  RestingBodies scene(static_cast<int>(state.range(0)));
+  if (scene.run("test_ray_against_world 1") == "no col") state.SkipWithError("the ray hits nothing");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1"));
+  }
+}
+BENCHMARK(ray_test_command_path)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The ray's pairs found by a collide pass of the whole space, which walks every overlapping pair
+// of the world and lets the near callback pick out the ray's.
+void ray_test_full_space_pass(benchmark::State& state) {
+  RestingBodies scene(static_cast<int>(state.range(0)));
+  PhysicsContext& ctx = scene.session->ctx;
+  for (auto _ : state) {
+    ctx.ray_test.ray = ctx.rays.at(1);
+    ctx.ray_test.hit = false;
+    dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+    benchmark::DoNotOptimize(ctx.ray_test.hit);
+  }
+  if (!ctx.ray_test.hit) state.SkipWithError("the ray hits nothing");
+}
+BENCHMARK(ray_test_full_space_pass)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
+
+// "build_ground" with its initial values: 513 x 513 samples, each one location move and one height
+// query, then the heightfield (replacing the previous one).
+void build_ground_command(benchmark::State& state) {
+  RestingBodies scene(0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scene.session->call("phys: build_ground 16384 16384 32"));
+  }
+  state.counters["host calls"] = 2 * 513 * 513;
+}
+BENCHMARK(build_ground_command)->Unit(benchmark::kMillisecond);
+
+// The same 263,169 moves and height queries through the host operations, and nothing else.
+void build_ground_host_calls_alone(benchmark::State& state) {
+  RestingBodies scene(0);
+  PhysicsContext& ctx = scene.session->ctx;
+  for (auto _ : state) {
+    float sum = 0;
+    for (int i = 0; i < 513; ++i) {
+      for (int j = 0; j < 513; ++j) {
+        sum += host_terrain_height(ctx.host, ctx.host_location, -8192.0f + i * 32.0f,
+                                   8192.0f - j * 32.0f);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(build_ground_host_calls_alone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace phys

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "physics/ground.h"
+#include "tests/physics/ray_fixture.h"
+
+// While set, every allocation larger than this many bytes fails, as it would in a game process
+// whose address space is used up.
+static size_t g_fail_allocations_above = 0;
+
+void* operator new(size_t size) {
+  if (g_fail_allocations_above != 0 && size > g_fail_allocations_above) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace phys {
+namespace {
+
+using ground = RayTest;
+
+// The heightfields in the world's space.
+int heightfields(dSpaceID space) {
+  int count = 0;
+  for (int i = 0; i < dSpaceGetNumGeoms(space); ++i) {
+    count += dGeomGetClass(dSpaceGetGeom(space, i)) == dHeightfieldClass;
+  }
+  return count;
+}
+
+TEST_F(ground, samples_every_position_once_in_columns_of_descending_y) {
+  std::vector<std::pair<float, float>> moves;
+  game().on_location_move = [&](float x, float y) { moves.emplace_back(x, y); };
+  ok("build_ground 16384 16384 32");
+  ASSERT_EQ(moves.size(), 513u * 513u);
+  EXPECT_EQ(game().height_queries, moves.size());
+  EXPECT_EQ(moves[0], std::make_pair(-8192.0f, 8192.0f));
+  EXPECT_EQ(moves[512], std::make_pair(-8192.0f, -8192.0f));
+  EXPECT_EQ(moves[513], std::make_pair(-8160.0f, 8192.0f));
+  EXPECT_EQ(moves.back(), std::make_pair(8192.0f, -8192.0f));
+  EXPECT_EQ(ctx().ground.heights.size(), moves.size());
+}
+
+TEST_F(ground, a_flat_terrain_at_256_rests_a_dropped_box_at_world_height_2) {
+  game().set_terrain([](float, float) { return 256.0f; });
+  ok("build_ground 16384 16384 32");
+  dGeomID field = ctx().ground.geom;
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(dGeomGetCategoryBits(field), 16u);
+  EXPECT_EQ(dGeomGetCollideBits(field), 0xFFFFFFFFu);
+  EXPECT_EQ(dGeomGetData(field), nullptr);
+  EXPECT_EQ(dGeomGetBody(field), nullptr);
+
+  box_body(1, 3, 4, -7, 1);
+  step(150);
+  std::array<float, 3> p = position(1);
+  // ODE lets a resting contact sink by a few thousandths.
+  EXPECT_NEAR(p[1], 2.5f, 0.01f);
+  EXPECT_NEAR(height_below(-20, 40), 2.0f, 1e-4f);
+}
+
+TEST_F(ground, contact_queries_name_the_ground_by_zeros) {
+  ok("build_ground 1024 1024 32");
+  box_body(4, 0, 0.45f, 0, 1);
+  ok("register_on_collision 7");
+  ok("update 0.02");
+  ASSERT_EQ(game().callbacks_run, 1u);
+  std::string b1 = run("get_lc_b1"), b2 = run("get_lc_b2");
+  std::string g1 = run("get_lc_g1"), g2 = run("get_lc_g2");
+  EXPECT_EQ(g1, "0");
+  EXPECT_EQ(g2, "0");
+  // One side is the body, the other the ground.
+  EXPECT_TRUE((b1 == "4" && b2 == "0") || (b1 == "0" && b2 == "4")) << b1 << " " << b2;
+}
+
+// Terrains whose relief tells the axes apart, in game units.
+float slope(float x, float y) { return 0.25f * x - 0.125f * y + 300; }
+float hills(float x, float y) {
+  return 200 * std::sin(x / 1500) + 120 * std::cos(y / 900) + 0.005f * x * y / 128;
+}
+
+TEST_F(ground, the_surface_at_game_x_y_lies_at_the_terrain_height_over_128) {
+  const struct {
+    const char* name;
+    game::Terrain terrain;
+    float width, depth, step;
+  } cases[] = {
+      {"square, slope", slope, 16384, 16384, 32},
+      {"square, hills", hills, 8192, 8192, 64},
+      {"wide, slope", slope, 16384, 4096, 64},
+      {"deep, hills", hills, 2048, 12288, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("init"), "ok");
+    game().set_terrain(c.terrain);
+    ok("build_ground " + std::to_string(c.width) + " " + std::to_string(c.depth) + " " +
+       std::to_string(c.step));
+    // Sample positions across the grid, its edges and corners included. The quarter turn is by
+    // 1.57075, a little short of pi/2, which moves the edges by up to 0.005 world units, so the
+    // outermost ones are probed half a game unit inside.
+    const float inset = 0.5f;
+    float half_w = c.width / 2 - inset, half_d = c.depth / 2 - inset;
+    std::vector<float> xs = {-half_w, half_w}, ys = {-half_d, half_d};
+    for (int k = -6; k <= 6; ++k) {
+      xs.push_back(std::round(k * c.width / 14 / c.step) * c.step);
+      ys.push_back(std::round(k * c.depth / 14 / c.step) * c.step);
+    }
+    for (float x : xs) {
+      for (float y : ys) {
+        float expected = c.terrain(x, y) / 128;
+        // Half a game unit from a sample, the hills change by at most 0.2 game units.
+        EXPECT_NEAR(height_below(x / 128, y / 128), expected, 0.01f) << "game " << x << " " << y;
+      }
+    }
+    // Beyond the edges there is no ground.
+    EXPECT_TRUE(std::isnan(height_below((c.width / 2 + 64) / 128, 0)));
+    EXPECT_TRUE(std::isnan(height_below(0, (c.depth / 2 + 64) / 128)));
+  }
+}
+
+TEST_F(ground, a_second_ground_replaces_the_first) {
+  game().set_terrain([](float, float) { return 128.0f; });
+  ok("build_ground 4096 4096 32");
+  game().set_terrain(slope);
+  ok("build_ground 8192 2048 64");
+  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_NEAR(height_below(10, -5), slope(1280, -640) / 128, 0.01f);
+  // Beyond the second ground's depth, where only the first reached, nothing is left.
+  EXPECT_TRUE(std::isnan(height_below(0, 12)));
+  ok("build_ground 1024 1024 32");
+  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_EQ(ctx().ground.heights.size(), 33u * 33u);
+}
+
+TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
+  game().set_terrain([](float, float) { return 128.0f; });
+  ok("build_ground 1024 1024 32");
+  dGeomID field = ctx().ground.geom;
+  uint64_t moves = game().location_moves;
+  const char* refused[] = {
+      "build_ground 0 1024 32",      "build_ground 1024 -1024 32", "build_ground 1024 1024 0",
+      "build_ground 1024 1024 -32",  "build_ground nan 1024 32",   "build_ground 1024 inf 32",
+      "build_ground 1024 1024 1e39", "build_ground 16 1024 32",    "build_ground 1024 1024 0.5",
+      "build_ground 131104 1024 32", "build_ground 1e30 1e30 1e27",
+  };
+  for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;
+  EXPECT_EQ(game().location_moves, moves);
+  EXPECT_EQ(ctx().ground.geom, field);
+  EXPECT_EQ(ctx().ground.width, 1024);
+  EXPECT_NEAR(height_below(1, 1), 1.0f, 1e-4f);
+  // 4097 samples along one axis is the most there may be.
+  ok("build_ground 131072 64 32");
+  EXPECT_EQ(ctx().ground.samples_x, 4097);
+  EXPECT_EQ(ctx().ground.samples_y, 3);
+}
+
+TEST_F(ground, a_failed_reservation_prints_builds_nothing_and_keeps_the_previous_ground) {
+  game().set_terrain([](float, float) { return 128.0f; });
+  ok("build_ground 1024 1024 32");
+  dGeomID field = ctx().ground.geom;
+  uint64_t moves = game().location_moves;
+  diagnostics();
+  g_fail_allocations_above = 512 * 1024;
+  std::string reply = run("build_ground 16384 16384 32");
+  g_fail_allocations_above = 0;
+  EXPECT_EQ(reply, "no memory");
+  EXPECT_EQ(diagnostics(), "[PHYSICS] Malloc failed GetTerrainPlaneVertices\n");
+  EXPECT_EQ(game().location_moves, moves);
+  EXPECT_EQ(ctx().ground.geom, field);
+  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_NEAR(height_below(1, 1), 1.0f, 1e-4f);
+}
+
+// Two ridges 256 game units high across each axis, their slopes meeting the flat at sample
+// positions, so the heightfield holds them exactly.
+float ridge(float t) {
+  return std::max(0.0f, 256 - std::fabs(t - 1024)) + std::max(0.0f, 256 - std::fabs(t + 1024));
+}
+
+TEST_F(ground, a_ray_across_the_relief_answers_its_first_crossing_in_every_direction) {
+  game().set_terrain([](float x, float y) { return ridge(x) + ridge(y); });
+  ok("build_ground 4096 4096 32");
+  // At world height 0.625 (game 80) a horizontal ray crosses each slope of both ridges, 6.625 and
+  // 9.375 world units from the centre: four crossings, of which the first is nearest its origin.
+  // (Crossings on a line of samples are left out: ODE drops some of those on one side.)
+  const struct {
+    float x, z, dx, dz;
+    std::array<float, 3> first;
+  } cases[] = {
+      {-15, 0, 1, 0, {-9.375f, 0.625f, 0}},
+      {15, 0, -1, 0, {9.375f, 0.625f, 0}},
+      {0, -15, 0, 1, {0, 0.625f, -9.375f}},
+      {0, 15, 0, -1, {0, 0.625f, 9.375f}},
+      {-8, 0, 1, 0, {-6.625f, 0.625f, 0}},
+  };
+  for (const auto& c : cases) {
+    ray(1, c.x, 0.625f, c.z, c.dx, 0, c.dz, 30);
+    std::string reply = hit(1);
+    ASSERT_NE(reply, "no col") << c.x << " " << c.z;
+    std::array<float, 3> p = reals(reply);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.first[k], 1e-3f) << c.x << " " << c.z;
+  }
+}
+
+TEST_F(ground, rays_below_the_terrain_find_no_false_hit) {
+  game().set_terrain(hills);
+  ok("build_ground 4096 4096 32");
+  // Wholly below the relief: horizontal and downward rays under the lowest point.
+  ray(1, -10, -5, 3, 1, 0, 0, 20);
+  ray(2, 4, -5, -7, 0, -1, 0, 10);
+  ray(3, -10, -5, -10, 1, 0, 1, 25);
+  EXPECT_EQ(hit(1), "no col");
+  EXPECT_EQ(hit(2), "no col");
+  EXPECT_EQ(hit(3), "no col");
+}
+
+}  // namespace
+}  // namespace phys
