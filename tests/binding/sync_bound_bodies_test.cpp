@@ -135,6 +135,8 @@ TEST_F(sync_bound_bodies_test, a_unit_bound_body_that_moved_0_001_or_less_is_lef
   const Case cases[] = {
       {"0 0 0", false},
       {"0.0009 0 0", false},
+      {"0.001 0 0", false},  // exactly the limit: sqrt(d * d) is d in floating point
+      {"0 0 -0.001", false},
       {"0 0.0007 -0.0007", false},
       {"0.0006 0.0006 0.0006", true},
       {"0 -0.0011 0", true},
