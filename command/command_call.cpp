@@ -10,8 +10,8 @@ namespace phys {
 
 CommandCall::CommandCall(PhysicsContext& context, std::string_view command_text)
     : ctx(context), text(command_text) {
-  token_count_ = split_text(text, ' ', tokens_);
-  if (token_count_ > tokens_.size()) token_count_ = tokens_.size();
+  // No handler reads past token k_max_args, so a long mesh text is not cut any further.
+  token_count_ = split_front(text, ' ', tokens_);
 }
 
 int32_t CommandCall::int_arg(size_t i) const { return parse_int(token(i)); }

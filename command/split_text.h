@@ -12,6 +12,10 @@ namespace phys {
 // Stores the first out.size() tokens in out and returns how many tokens the text has in all.
 size_t split_text(std::string_view text, char delimiter, std::span<std::string_view> out);
 
+// Stores the first out.size() tokens in out and returns how many it stored; the text after them is
+// not read, so a long text costs no more than its first tokens.
+size_t split_front(std::string_view text, char delimiter, std::span<std::string_view> out);
+
 // Calls visit(token) for every token, in order, without storing them.
 template <typename Visit>
 void for_each_token(std::string_view text, char delimiter, Visit&& visit) {

@@ -48,14 +48,25 @@ class Pieces {
 
   bool next(std::string_view& piece) {
     if (pos_ >= end_) return false;
-    auto found = static_cast<const char*>(std::memchr(pos_, delimiter_, end_ - pos_));
-    const char* stop = found ? found : end_;
+    const char* stop = find(pos_);
     piece = std::string_view(pos_, static_cast<size_t>(stop - pos_));
-    pos_ = found ? found + 1 : end_;
+    pos_ = stop < end_ ? stop + 1 : end_;
     return true;
   }
 
  private:
+  // Lines are cut with memchr; tokens and corner parts are a few bytes long, where a plain loop
+  // beats the call.
+  const char* find(const char* from) const {
+    if (delimiter_ == '\n') {
+      auto found = static_cast<const char*>(std::memchr(from, '\n', end_ - from));
+      return found ? found : end_;
+    }
+    while (from < end_ && *from != delimiter_) ++from;
+    return from;
+  }
+
+
   const char* pos_;
   const char* end_;
   char delimiter_;

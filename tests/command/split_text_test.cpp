@@ -40,5 +40,15 @@ TEST(split_text, stores_what_fits_and_counts_all) {
   EXPECT_EQ(out[1], "b");
 }
 
+TEST(split_text, front_stops_when_full) {
+  std::array<std::string_view, 3> out;
+  EXPECT_EQ(split_front("a  b c d", ' ', out), 3u);
+  EXPECT_EQ(out[0], "a");
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[2], "b");
+  EXPECT_EQ(split_front("x ", ' ', out), 1u);
+  EXPECT_EQ(split_front("", ' ', out), 0u);
+}
+
 }  // namespace
 }  // namespace phys
