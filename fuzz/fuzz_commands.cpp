@@ -12,15 +12,26 @@
 #include <string_view>
 
 #include "command/number_text.h"
+#include "host/hooks.h"
 #include "physics/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace {
 
 // Host calls (nested ones included) after which an input stops: enough for any scene the input can
-// build, and it keeps inputs that make callbacks create bodies from growing without end.
-constexpr uint64_t k_call_budget = 4000;
+// build, and it keeps callbacks that create bodies in every contact from growing the world without
+// end (which would hang a game as well, but is no fault of the plug-in's).
+constexpr uint64_t k_call_budget = 600;
 constexpr int32_t k_repeat_limit = 16;
+
+uint64_t g_calls = 0;
+
+// The string function the game's scripts and callbacks reach: the plug-in's hook until the budget
+// is spent, then an empty answer.
+game::Handle budgeted_string_function(game::Handle string) {
+  if (++g_calls > k_call_budget) return 0;
+  return phys::hook_string_native(string);
+}
 
 void drop_diagnostics(void*, std::string_view) {}
 
@@ -40,12 +51,13 @@ std::string_view next_word(std::string_view& rest) {
 class CommandScript {
  public:
   explicit CommandScript(std::string_view input) : input_(input) {
-    session_.game.on_result = [this](int, std::string_view, std::string_view) { ++calls_; };
+    g_calls = 0;
+    session_.game.attach_string_function(budgeted_string_function);
   }
 
   void run() {
     send("phys: init");
-    while (!at_end() && calls_ < k_call_budget) run_line(next_line());
+    while (!at_end() && g_calls < k_call_budget) run_line(next_line());
   }
 
  private:
@@ -90,7 +102,7 @@ class CommandScript {
     } else if (name == "repeat") {
       int32_t count = phys::parse_int(next_word(rest));
       if (count > k_repeat_limit) count = k_repeat_limit;
-      for (int32_t i = 0; i < count && calls_ < k_call_budget; ++i) send(rest);
+      for (int32_t i = 0; i < count && g_calls < k_call_budget; ++i) send(rest);
     } else if (name == "terrain") {
       std::string_view kind = next_word(rest);
       float a = phys::parse_real(next_word(rest));
@@ -112,7 +124,6 @@ class CommandScript {
   phys::PluginSession session_;
   std::string_view input_;
   size_t position_ = 0;
-  uint64_t calls_ = 0;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr std::string_view k_other_words[] = {
 void add(std::string& out, std::string_view word) {
   out += '"';
   for (char c : word) {
-    if (c == '\n') out += "\\n";
+    if (c == '\n') out += "\\x0A";
     else if (c == '"' || c == '\\') (out += '\\') += c;
     else out += c;
   }

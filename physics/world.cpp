@@ -84,8 +84,21 @@ bool init_world(PhysicsContext& ctx) {
   return true;
 }
 
+namespace {
+
+// OPCODE builds no tree for a mesh of one triangle, and its mesh-against-mesh test reads the trees
+// of both: such a pair is left out (both meshes are static, so no joint is lost).
+bool one_triangle_mesh_pair(dGeomID o1, dGeomID o2) {
+  if (dGeomGetClass(o1) != dTriMeshClass || dGeomGetClass(o2) != dTriMeshClass) return false;
+  return dGeomTriMeshGetTriangleCount(o1) < 2 || dGeomTriMeshGetTriangleCount(o2) < 2;
+}
+
+}  // namespace
+
 void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   PhysicsContext& ctx = *static_cast<PhysicsContext*>(data);
+  // After an ODE failure inside the pass the world is not stepped; nothing more is asked of it.
+  if (ctx.broken || one_triangle_mesh_pair(o1, o2)) return;
   dBodyID b1 = dGeomGetBody(o1);
   dBodyID b2 = dGeomGetBody(o2);
   if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
