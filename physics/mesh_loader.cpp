@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "command/command_spec.h"
 #include "command/number_text.h"
 #include "physics/diagnostics.h"
 
@@ -20,6 +21,7 @@ enum class MeshFault : uint8_t {
   invalid_number,       // a coordinate with no number at its front
   number_out_of_range,  // a coordinate beyond, or too close to 0 for, a 32-bit real
   not_finite,           // a coordinate written as inf or nan
+  out_of_world,         // a vertex coordinate beyond the world bound
   too_few_values,       // a "v", "vn" or "f" line that ends before its third value
   no_vertex,            // a face corner that names no vertex of the text
   no_normal,            // a first face corner that names no normal of the text
@@ -30,6 +32,7 @@ const char* fault_text(MeshFault fault) {
     case MeshFault::invalid_number: return "invalid stof argument";
     case MeshFault::number_out_of_range: return "stof argument out of range";
     case MeshFault::not_finite: return "coordinate is not finite";
+    case MeshFault::out_of_world: return "vertex outside the world bound";
     case MeshFault::too_few_values: return "line has too few values";
     case MeshFault::no_vertex: return "face names no vertex";
     case MeshFault::no_normal: return "face names no normal";
@@ -173,7 +176,12 @@ struct MeshReader {
     if (first == "v") {
       if (line.size() == 1) return MeshFault::too_few_values;
       assert(next_vertex < record.vertices.size());
-      return read_vector(tokens, record.vertices[next_vertex++]);
+      MeshVector& vertex = record.vertices[next_vertex++];
+      if (MeshFault fault = read_vector(tokens, vertex); fault != MeshFault::none) return fault;
+      // A vertex is a world position: ODE's space cannot place a geom much beyond the bound.
+      bool inside = std::fabs(vertex.x) <= k_world_bound && std::fabs(vertex.y) <= k_world_bound &&
+                    std::fabs(vertex.z) <= k_world_bound;
+      return inside ? MeshFault::none : MeshFault::out_of_world;
     }
     if (first == "vn") {
       if (line.size() == 2) return MeshFault::too_few_values;

@@ -71,12 +71,13 @@ TEST_F(mesh_loader, texts_give_their_records) {
        {2, 1, 0},
        {{0, 0, 0}}},
       {"numbers are read from the front of the token",
-       "v 1.5x -2e1 +.5\r\nv \t3 0x1p1 7e-3junk\nv 1e38 -0 0.000000e-99", 
-       {{1.5f, -20, 0.5f}, {3, 2, 0.007f}, {1e38f, -0.0f, 0}},
+       "v 1.5x -2e1 +.5\r\nv \t3 0x1p1 7e-3junk\nv 1e5 -0 0.000000e-99",
+       {{1.5f, -20, 0.5f}, {3, 2, 0.007f}, {1e5f, -0.0f, 0}},
        {},
        {}},
       {"no face lines load an empty triangle list", "v 1 2 3\nvn 0 1 0", {{1, 2, 3}}, {}, {}},
       {"no vertex lines at all load an empty record", "# nothing here\n", {}, {}, {}},
+      {"a vertex on the world bound loads", "v 100000 0 -100000", {{100000, 0, -100000}}, {}, {}},
   };
   for (const LoadCase& c : cases) {
     size_t id = ctx().meshes.size();
@@ -103,6 +104,8 @@ TEST_F(mesh_loader, faulty_texts_are_refused_with_one_line_and_append_nothing) {
       {"v inf 0 0", 1, "coordinate is not finite"},
       {"v 0 -Infinity 0", 1, "coordinate is not finite"},
       {"vn nan 0 0", 1, "coordinate is not finite"},
+      {"v 0 0 0\nv 100001 0 0", 2, "vertex outside the world bound"},
+      {"v 0 0 -1e30", 1, "vertex outside the world bound"},
       {"v 1 2", 1, "line has too few values"},
       {"v 1 2 ", 1, "line has too few values"},
       {"v\nv 1 2 3", 1, "line has too few values"},

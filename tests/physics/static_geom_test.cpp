@@ -88,10 +88,11 @@ TEST_F(static_geom, commands_on_what_does_not_exist_create_nothing) {
 
 TEST_F(static_geom, meshes_without_a_triangle_or_beyond_the_world_are_refused) {
   ASSERT_EQ(run("load_trimesh v 0 0 0\nv 1 0 0\nv 0 0 1"), "1");
-  ASSERT_EQ(run("load_trimesh v 0 0 0\nv 200000 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 2//1 3//1"), "2");
+  // A vertex beyond the world bound is refused by the loader, so no such mesh id exists.
+  ASSERT_EQ(run("load_trimesh v 0 0 0\nv 200000 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 2//1 3//1"), "-1");
   diagnostics();
   EXPECT_EQ(run("create_geom_trimesh 4 1"), "bad value");
-  EXPECT_EQ(run("create_geom_trimesh 4 2"), "bad value");
+  EXPECT_EQ(run("create_geom_trimesh 4 2"), "not found");
   EXPECT_EQ(geom_count(), 0);
   EXPECT_EQ(diagnostics(), "");
   EXPECT_EQ(run("update 0.02"), "ok");
