@@ -52,6 +52,9 @@ uint32_t make_name_table(HostArena& arena, const std::vector<std::string>& names
 const UnitRecords& Units::add(Handle handle, float x, float y, const std::vector<std::string>& first,
                               const std::vector<std::string>& second) {
   if (handle == 0) throw std::invalid_argument("the unit handle 0 names no unit");
+  // The plug-in writes bone 0 of a unit-bound model until a root bone is chosen; a model without
+  // bones would have it land in the next record of the arena.
+  if (first.empty() && second.empty()) throw std::invalid_argument("a model needs a bone");
   for (const auto* names : {&first, &second}) {
     for (const std::string& name : *names) {
       if (name.size() >= k_entry_name_size || name.find('\0') != std::string::npos) {

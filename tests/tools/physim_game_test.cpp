@@ -156,5 +156,38 @@ TEST(physim_game, interactive_lines_run_as_they_come_and_faults_do_not_end_the_r
       << "the first reply comes before the second line is read";
 }
 
+// The unit directives refuse what the game could not hold and name the line; a removed unit and a
+// bone its model lacks are faults of @show, not zeros.
+TEST(physim_game, unit_directives_name_the_line_of_a_fault) {
+  const std::string long_name(80, 'n');
+  struct Case {
+    std::string script;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"@unit 0 0 0 first Root\n", "test.phys:1: the unit handle 0 names no unit"},
+      {"@unit 7 0 0 first\n", "test.phys:1: a model needs a bone"},
+      {"@unit 7 0 0 first " + long_name + "\n",
+       "test.phys:1: bone name '" + long_name + "' does not fit a name entry"},
+      {"@unit 7 0 0 Root\n", "test.phys:1: usage: @unit HANDLE X Y first NAME... [second NAME...]"},
+      {"@unit 4294967296 0 0 first Root\n",
+       "test.phys:1: usage: @unit HANDLE X Y first NAME... [second NAME...]"},
+      {"@unit 7 0 0 first Root\n@show unit 8\n", "test.phys:2: no unit 8"},
+      {"@unit 7 0 0 first Root\n@remove unit 7\n@show unit 7\n", "test.phys:3: no unit 7"},
+      {"@unit 7 0 0 first Root\n@remove unit 7\n@remove unit 7\n", "test.phys:3: no unit 7"},
+      {"@unit 7 0 0 first Root\n@show bone 7 root\n", "test.phys:2: unit 7 has no bone 'root'"},
+      {"@unit 7 0 0 first Root\n@show bone 7\n",
+       "test.phys:2: usage: @show unit HANDLE | @show bone HANDLE NAME"},
+      {"@unit 7 0 0 first Root\n@show unit 7 Root\n",
+       "test.phys:2: usage: @show unit HANDLE | @show bone HANDLE NAME"},
+      {"@remove 7\n", "test.phys:1: usage: @remove unit HANDLE"},
+  };
+  for (const Case& c : cases) {
+    Physim physim;
+    EXPECT_EQ(physim.run(c.script), c.fault) << c.script;
+    EXPECT_EQ(physim.printed, "") << c.script;
+  }
+}
+
 }  // namespace
 }  // namespace phys
