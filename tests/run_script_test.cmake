@@ -1,8 +1,15 @@
 # Runs one script through RUNNER (physim, or the Windows host program under Wine) and compares what
 # it prints with the script's .expected file, byte for byte. Extra arguments come in RUNNER_ARGS.
-string(REGEX REPLACE "\\.phys$" ".expected" expected_file "${SCRIPT}")
+# Without SCRIPT, RUNNER runs with RUNNER_ARGS alone and its output is compared with EXPECTED.
 separate_arguments(runner_args UNIX_COMMAND "${RUNNER_ARGS}")
-execute_process(COMMAND ${RUNNER} ${runner_args} "${SCRIPT}"
+if(DEFINED SCRIPT)
+  string(REGEX REPLACE "\\.phys$" ".expected" expected_file "${SCRIPT}")
+  list(APPEND runner_args "${SCRIPT}")
+else()
+  set(expected_file "${EXPECTED}")
+  string(REGEX REPLACE "\\.expected$" ".phys" SCRIPT "${EXPECTED}")
+endif()
+execute_process(COMMAND ${RUNNER} ${runner_args}
                 OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${RUNNER} failed (${status}):\n${errors}")
