@@ -164,6 +164,28 @@ TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
   EXPECT_EQ(ctx().ground.samples_y, 3);
 }
 
+// Replacing the ground would destroy a geom of the space while "update" walks its pairs.
+TEST_F(ground, a_collision_callback_cannot_rebuild_the_ground_inside_the_pass) {
+  game().set_terrain([](float, float) { return 128.0f; });
+  ok("build_ground 1024 1024 32");
+  dGeomID field = ctx().ground.geom;
+  box_body(1, 0, 1.45f, 0, 1);  // sunk into the ground: a report on the first step
+  ok("register_on_collision 7");
+  game().add_callback_line(7, "phys: build_ground 2048 2048 32");
+  std::vector<std::string> replies;
+  game().on_result = [&](int depth, std::string_view, std::string_view result) {
+    if (depth > 0) replies.emplace_back(result);
+  };
+  uint64_t moves = game().location_moves;
+  ok("update 0.02");
+  ASSERT_FALSE(replies.empty());
+  for (const std::string& reply : replies) EXPECT_EQ(reply, "busy");
+  EXPECT_EQ(ctx().ground.geom, field);
+  EXPECT_EQ(ctx().ground.width, 1024);
+  EXPECT_EQ(game().location_moves, moves);
+  EXPECT_EQ(heightfields(ctx().space), 1);
+}
+
 TEST_F(ground, a_failed_reservation_prints_builds_nothing_and_keeps_the_previous_ground) {
   game().set_terrain([](float, float) { return 128.0f; });
   ok("build_ground 1024 1024 32");
