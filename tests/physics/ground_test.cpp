@@ -20,8 +20,9 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Kept out of line: inlined into a new-expression's cleanup, GCC takes the free() for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace phys {
 namespace {
@@ -66,6 +67,19 @@ TEST_F(ground, a_flat_terrain_at_256_rests_a_dropped_box_at_world_height_2) {
   // ODE lets a resting contact sink by a few thousandths.
   EXPECT_NEAR(p[1], 2.5f, 0.01f);
   EXPECT_NEAR(height_below(-20, 40), 2.0f, 1e-4f);
+}
+
+TEST_F(ground, a_height_the_host_gives_as_not_finite_reads_as_zero) {
+  // Flat at 256, but not finite on the half of the grid with game X above 1000.
+  game().set_terrain([](float x, float y) {
+    if (x <= 1000) return 256.0f;
+    return y > 0 ? NAN : INFINITY;
+  });
+  ok("build_ground 4096 4096 32");
+  for (float h : ctx().ground.heights) ASSERT_TRUE(h == 2.0f || h == 0.0f) << h;
+  EXPECT_NEAR(height_below(-5, 3), 2.0f, 1e-4f);
+  EXPECT_NEAR(height_below(12, 3), 0.0f, 1e-4f);
+  EXPECT_NEAR(height_below(12, -3), 0.0f, 1e-4f);
 }
 
 TEST_F(ground, contact_queries_name_the_ground_by_zeros) {
