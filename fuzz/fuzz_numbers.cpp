@@ -1,8 +1,9 @@
 // The argument readers and the number printer against the C library on the C locale (this program
 // never calls setlocale). parse_int, parse_real and parse_float must read exactly what atoi (with
-// saturation where atoi leaves the value undefined), atof narrowed to float and strtof read, and
-// consume what strtof consumes; print_real must print what "%f" prints, except that a zero of
-// either sign prints as 0.000000.
+// saturation where atoi leaves the value undefined), atof narrowed to float and strtof (rounded
+// correctly where glibc's is not) read, and consume what strtof consumes; print_real must print
+// what "%f" prints, except that a zero of either sign prints as 0.000000.
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,28 @@ int32_t reference_int(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+// strtof, rounded correctly where glibc 2.36 is not: a hexadecimal text just above half the
+// smallest subnormal comes back as 0 there instead of the smallest subnormal. Such a text is read
+// as a double (a normal one, so rounded once) and narrowed; when the double is that half itself,
+// the directed roundings tell whether the text lies above it.
+float reference_float(const char* text, char** end) {
+  float value = std::strtof(text, end);
+  const char* number = text + std::strspn(text, " \t\n\v\f\r");
+  number += *number == '+' || *number == '-';
+  bool hex = number[0] == '0' && (number[1] | 0x20) == 'x';
+  if (value != 0 || !hex) return value;
+  double nearest = std::strtod(text, nullptr);
+  if (std::fabs(nearest) != 0x1p-150) return static_cast<float>(nearest);
+  std::fesetround(FE_UPWARD);
+  double up = std::strtod(text, nullptr);
+  std::fesetround(FE_DOWNWARD);
+  double down = std::strtod(text, nullptr);
+  std::fesetround(FE_TONEAREST);
+  bool above_half = nearest > 0 ? down == nearest && up != nearest
+                                : up == nearest && down != nearest;
+  return above_half ? std::copysign(0x1p-149f, value) : value;
+}
+
 void check_readers(std::string_view input) {
   // The C library stops at the first NUL; the readers see the whole view and must stop there too.
   std::string text(input.data(), strnlen(input.data(), input.size()));
@@ -46,7 +69,7 @@ void check_readers(std::string_view input) {
   size_t consumed = 0;
   float value = phys::parse_float(input, &consumed);
   char* end = nullptr;
-  float expected = std::strtof(text.c_str(), &end);
+  float expected = reference_float(text.c_str(), &end);
   check(same_value(value, expected), "parse_float", text);
   check(consumed == static_cast<size_t>(end - text.c_str()), "parse_float consumed", text);
 }

@@ -42,7 +42,10 @@ TEST(number_text, out_of_range_and_special_reals_read_like_the_c_library) {
 // exponent ends where strtof's ends.
 TEST(number_text, hexadecimal_reals_read_like_strtof) {
   const char* texts[] = {"0x.0000000000000000000000000000000000000000000000000A", "0x1e10ep+-3200",
-                         "0x1p-149", "0x1p-150", "0x1p128", "0x1.fffffep127", "0x10p", "0x.8p1"};
+                         "0x1p-149", "0x1p-150", "0x1p128", "0x1.fffffep127", "0x10p", "0x.8p1",
+                         // rounding to nearest, ties to even, also far below the smallest normal
+                         "0x1.000001p0", "0x1.000003p0", "0x1.0000010000000000000000001p0",
+                         "0x1.fffffffp127", "0x1.8p-150", "0x3p-151", "0x3p-1076", "0x1p-1075"};
   for (const char* text : texts) {
     char* end = nullptr;
     float expected = std::strtof(text, &end);
@@ -50,6 +53,25 @@ TEST(number_text, hexadecimal_reals_read_like_strtof) {
     EXPECT_EQ(parse_float(text, &used), expected) << text;
     EXPECT_EQ(used, static_cast<size_t>(end - text)) << text;
     EXPECT_EQ(parse_real(text), static_cast<float>(std::atof(text))) << text;
+  }
+}
+
+// Just above half the smallest subnormal a value rounds up to it, as C requires of strtof; glibc
+// 2.36's strtof rounds such hexadecimal texts down to 0.
+TEST(number_text, hexadecimal_reals_just_above_half_the_smallest_subnormal_round_up) {
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"0x1.000001p-150", 0x1p-149f},
+      {"-0x1.000001p-150", -0x1p-149f},
+      {"0x.00000000000000000000000000000000000001000001p2", 0x1p-149f},
+      {"0x1.00000000000000000001p-150", 0x1p-149f},
+      {"0x1p-150", 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_float(c.text), c.value) << c.text;
+    EXPECT_EQ(std::signbit(parse_float(c.text)), std::signbit(c.value)) << c.text;
   }
 }
 
