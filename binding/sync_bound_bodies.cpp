@@ -5,6 +5,7 @@
 #include "binding/find_bone.h"
 #include "binding/host_model.h"
 #include "host/host_memory.h"
+#include "physics/world_bounds.h"
 
 namespace phys {
 namespace {
@@ -78,9 +79,11 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
   dVector3 p;
   GamePose pose = body_pose(record, p);
   if (distance(p, record.last_position) <= k_resting_distance) return false;
-  // A unit that the host no longer knows, or whose bones cannot be reached, is left alone; its
-  // last position stays, so it is placed once it can be reached again.
-  if (!bones_reachable(ctx, record.unit)) return true;
+  // A unit that the host no longer knows, or whose bones cannot be reached, is left alone, and so
+  // is the unit of a body that has left the world bound, whose state may no longer be finite: the
+  // game gets no coordinate it cannot hold. The last position stays, so the unit is placed once
+  // it can be reached again and the body is back inside the bound.
+  if (!body_in_bound(record.body) || !bones_reachable(ctx, record.unit)) return true;
   for (int i = 0; i < 3; ++i) record.last_position[i] = p[i];
   // The host takes the coordinates by address; it gets copies.
   float x = pose.x, y = pose.y;
@@ -93,7 +96,8 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
 
 // Bone mode: the bone takes the whole pose in every step; the unit stays where it is.
 void sync_bone(PhysicsContext& ctx, const BodyRecord& record) {
-  if (record.bone == k_no_bone || !bones_reachable(ctx, record.unit)) return;
+  if (record.bone == k_no_bone || !body_in_bound(record.body)) return;
+  if (!bones_reachable(ctx, record.unit)) return;
   dVector3 p;
   GamePose pose = body_pose(record, p);
   pose.height = height_above_ground(ctx, record, p, pose);

@@ -272,6 +272,40 @@ TEST_F(sync_bound_bodies_test, a_unit_that_cannot_be_reached_is_left_alone) {
   }
 }
 
+// A body that has left the world bound, or whose state is no longer finite, hands the game no
+// coordinate: its unit and bone keep what they were last given until the body is back inside.
+TEST_F(sync_bound_bodies_test, a_body_outside_the_world_bound_moves_nothing) {
+  const float inf = INFINITY, nan = NAN;
+  struct Case {
+    const char* what;
+    dReal position[3];
+  };
+  const Case cases[] = {
+      {"beyond the bound along x", {2e5f, 1, 1}},
+      {"beyond the bound below", {1, -2e5f, 1}},
+      {"infinite", {inf, 1, 1}},
+      {"not a number", {1, nan, 1}},
+  };
+  for (const char* binding : {"assign_unit 1 7", "assign_body_to_bone 1 7 Root"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << binding << ", " << c.what);
+      const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
+      make_body(1, "0 0 0");
+      ok(binding);
+      dBodySetPosition(ctx().bodies[1].body, c.position[0], c.position[1], c.position[2]);
+      std::vector<uint8_t> before = bytes(unit.transforms, 80);
+      uint64_t moves = game().units().unit_moves;
+      sync();
+      EXPECT_EQ(game().units().unit_moves, moves);
+      EXPECT_EQ(bytes(unit.transforms, 80), before);
+      EXPECT_EQ(ctx().bodies[1].last_position[0], 0);
+      ok("set_position 1 0 1 0");
+      sync();
+      EXPECT_FLOAT_EQ(bone(k_unit, "Root").z, 128) << "back inside, the body is synchronised";
+    }
+  }
+}
+
 TEST_F(sync_bound_bodies_test, records_without_a_body_make_no_call) {
   add_unit(k_unit, {"Root"});
   ok("assign_unit 4 7");
