@@ -63,7 +63,12 @@ void PhysimGame::call(std::string_view host_string) {
   if (trace_) trace_->write_step(ctx, steps_, seconds_);
 }
 
+// The picture's folder is made when missing, so that a script can write into out/ or the like.
 std::string PhysimGame::snapshot(const std::string& file, std::string_view label) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::error_code code;
+  if (!folder.empty()) std::filesystem::create_directories(folder, code);
+  if (code) return "cannot make the folder " + folder.string() + ": " + code.message();
   std::string title = std::string(label) + ": " + moment();
   if (!write_world_picture(session().ctx, file, title)) return "cannot write " + file;
   return {};

@@ -61,14 +61,22 @@ TEST(physim_game, snapshot_writes_a_picture_or_names_the_line_that_could_not) {
   std::filesystem::path dir = fresh_directory("snapshot");
   Physim physim;
   std::string picture = (dir / "scene.svg").string();
-  std::string missing = (dir / "no" / "scene.svg").string();
+  std::string nested = (dir / "new" / "folder" / "scene.svg").string();
   EXPECT_EQ(physim.run(std::string(k_scene) + "phys: update 0.02\n@snapshot " + picture + "\n"), "");
   std::string svg = read_file(picture);
   EXPECT_EQ(svg.substr(0, 4), "<svg");
   EXPECT_NE(svg.find("test.phys:6: after update 1, 0.020000 s simulated"), std::string::npos);
   EXPECT_NE(svg.find(">b1<"), std::string::npos) << "the body is labelled";
 
-  EXPECT_EQ(physim.run("@snapshot " + missing + "\n"), "test.phys:1: cannot write " + missing);
+  // A missing folder is made; one that cannot be (under a file) and a path that is a folder fail.
+  EXPECT_EQ(physim.run("@snapshot " + nested + "\n"), "");
+  EXPECT_EQ(read_file(nested).substr(0, 4), "<svg");
+  std::string under_file = picture + "/scene.svg";
+  EXPECT_EQ(physim.run("@snapshot " + under_file + "\n")
+                .rfind("test.phys:1: cannot make the folder " + picture + ": ", 0),
+            0u);
+  EXPECT_EQ(physim.run("@snapshot " + dir.string() + "\n"),
+            "test.phys:1: cannot write " + dir.string());
   EXPECT_EQ(physim.run("@snapshot\n"), "test.phys:1: usage: @snapshot FILE");
   EXPECT_EQ(physim.run("@snapshot a.svg b.svg\n"), "test.phys:1: usage: @snapshot FILE");
 }
