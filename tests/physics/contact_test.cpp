@@ -103,9 +103,13 @@ TEST_F(contacts, a_handle_registered_twice_runs_twice_in_order) {
   ok("register_on_collision 1");
   drop_box(3, 0, 2.5f);
   step_until_reported();
-  ASSERT_GE(nested.size(), 3u);
+  // One pair is recorded in the landing step: handle 1, handle 2, handle 1 again. Of the body id
+  // and the geom id of the first side one is 0 and the other is not, so the order shows.
+  ASSERT_EQ(game().callbacks_run, 3u);
+  ASSERT_EQ(nested.size(), 3u);
+  EXPECT_NE(nested[0], nested[1]);
   EXPECT_EQ(nested[0], nested[2]);
-  EXPECT_EQ(game().callbacks_run % 3, 0u);
+  EXPECT_EQ(nested[1], run("get_lc_g1"));
 }
 
 TEST_F(contacts, each_callback_run_sees_its_own_pair) {
