@@ -5,7 +5,9 @@ cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${PHYSIM}")
   message(FATAL_ERROR "no Linux physim at ${PHYSIM}: build the linux preset first")
 endif()
-get_filename_component(script_dir "${SCRIPT}" DIRECTORY)
+# Both run in the build folder, where the pictures of the examples' @snapshot lines land, never in
+# the source tree; files a script names (terrains) are found beside the script.
+set(script_dir "${CMAKE_CURRENT_BINARY_DIR}")
 execute_process(COMMAND "${PHYSIM}" "${SCRIPT}" WORKING_DIRECTORY "${script_dir}"
                 OUTPUT_VARIABLE linux ERROR_VARIABLE linux_errors RESULT_VARIABLE linux_status)
 execute_process(COMMAND "${WINE}" "${HOST}" "${SCRIPT}" WORKING_DIRECTORY "${script_dir}"
