@@ -93,8 +93,9 @@ DllGame::DllGame(ScriptOutput& output, StdoutCapture& capture, const PluginLoad&
                  std::string* error)
     : output_(output), capture_(capture) {
   game_set_result_listener(&DllGame::on_result, this);
-  if (load.second_unhookable && game_make_second_native_unhookable() != 0) {
-    *error = "cannot rewrite the second native";
+  if ((load.string_unhookable && game_make_native_unhookable(PHYS_GAME_STRING_NATIVE_OFFSET) != 0) ||
+      (load.second_unhookable && game_make_native_unhookable(PHYS_GAME_SECOND_NATIVE_OFFSET) != 0)) {
+    *error = "cannot rewrite a native's entry";
     return;
   }
   if (!LoadLibraryW(load.path.c_str())) {
@@ -102,8 +103,10 @@ DllGame::DllGame(ScriptOutput& output, StdoutCapture& capture, const PluginLoad&
     return;
   }
   forward_diagnostics();  // the banner
-  if (!is_hooked(PHYS_GAME_STRING_NATIVE_OFFSET)) {
-    *error = "the plug-in did not hook the string function";
+  // Each function is hooked unless its entry was made unhookable, whatever became of the other.
+  if (is_hooked(PHYS_GAME_STRING_NATIVE_OFFSET) == load.string_unhookable) {
+    *error = load.string_unhookable ? "the plug-in hooked an unhookable string function"
+                                    : "the plug-in did not hook the string function";
   } else if (is_hooked(PHYS_GAME_SECOND_NATIVE_OFFSET) == load.second_unhookable) {
     *error = load.second_unhookable ? "the plug-in hooked an unhookable second native"
                                     : "the plug-in did not hook the second native";

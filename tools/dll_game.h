@@ -32,7 +32,8 @@ class StdoutCapture {
 // How the plug-in is loaded.
 struct PluginLoad {
   std::wstring path;              // the plug-in DLL
-  bool second_unhookable = false;  // make the second native's entry unhookable first
+  bool string_unhookable = false;  // make the string function's entry unhookable first
+  bool second_unhookable = false;  // the same for the second native
 };
 
 class DllGame final : public ScriptGame {

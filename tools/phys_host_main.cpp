@@ -18,12 +18,14 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: phys_host [--diagnostics=stdout|stderr|off] [--unhookable-second-native] [SCRIPT]\n"
+    "usage: phys_host [--diagnostics=stdout|stderr|off] [--unhookable-string-native]\n"
+    "                 [--unhookable-second-native] [SCRIPT]\n"
     "       phys_host --measure=CALLS\n"
     "Runs SCRIPT (standard input without one) through the physics plug-in DLL against Game.dll\n"
-    "and prints each result on its own line, as physim does. --unhookable-second-native makes the\n"
-    "second native's entry unmovable before the plug-in loads, so only the string function is\n"
-    "hooked. --measure times calls of the string function without and with the plug-in.\n";
+    "and prints each result on its own line, as physim does. --unhookable-string-native and\n"
+    "--unhookable-second-native make that function's entry unmovable before the plug-in loads,\n"
+    "so the plug-in cannot hook it. --measure times calls of the string function without and\n"
+    "with the plug-in.\n";
 
 // The plug-in DLL beside this program.
 std::wstring plugin_path() {
@@ -103,8 +105,13 @@ int main(int argc, char** argv) {
       "phys_host",
       k_usage,
       [&load](std::string_view option) {
-        if (option != "--unhookable-second-native") return false;
-        load.second_unhookable = true;
+        if (option == "--unhookable-string-native") {
+          load.string_unhookable = true;
+        } else if (option == "--unhookable-second-native") {
+          load.second_unhookable = true;
+        } else {
+          return false;
+        }
         return true;
       },
       [&](phys::ScriptOutput& output, std::string* error) -> std::unique_ptr<phys::ScriptGame> {

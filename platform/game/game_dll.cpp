@@ -125,14 +125,21 @@ PHYS_GAME_EXPORT int game_bone_transform(uint32_t unit, const char* bone, float*
   return 0;
 }
 
-PHYS_GAME_EXPORT int game_make_second_native_unhookable() {
+PHYS_GAME_EXPORT int game_make_native_unhookable(uint32_t offset) {
   // jmp short +1 (over the ret); ret; push ebp; mov ebp, esp; pop ebp; jmp rel32 own function.
   // The hook layer refuses it: control leaves the first instruction before 5 bytes are covered.
+  uintptr_t own = 0;
+  if (offset == PHYS_GAME_STRING_NATIVE_OFFSET) {
+    own = reinterpret_cast<uintptr_t>(&game::Game::own_string_function);
+  } else if (offset == PHYS_GAME_SECOND_NATIVE_OFFSET) {
+    own = reinterpret_cast<uintptr_t>(&game::Game::own_second_function);
+  } else {
+    return 1;
+  }
   uint8_t code[12] = {0xEB, 0x01, 0xC3, 0x55, 0x8B, 0xEC, 0x5D, 0xE9};
-  auto* at = reinterpret_cast<uint8_t*>(g_game->module_base() + PHYS_GAME_SECOND_NATIVE_OFFSET);
-  const uint32_t target = static_cast<uint32_t>(
-      reinterpret_cast<uintptr_t>(&game::Game::own_second_function));
-  const uint32_t relative = target - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at + 12));
+  auto* at = reinterpret_cast<uint8_t*>(g_game->module_base() + offset);
+  const uint32_t relative =
+      static_cast<uint32_t>(own) - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at + 12));
   std::memcpy(code + 8, &relative, sizeof relative);
   DWORD old = 0;
   if (!VirtualProtect(at, sizeof code, PAGE_EXECUTE_READWRITE, &old)) return 1;

@@ -49,6 +49,7 @@ PHYS_GAME_EXPORT int game_unit_position(uint32_t unit, float* x, float* y);
 // The bone's transform: x, y, z, rotation x, y, z, w. 1 when the unit is unknown, 2 when the bone.
 PHYS_GAME_EXPORT int game_bone_transform(uint32_t unit, const char* bone, float* fields);
 
-// Rewrites the second native's entry as code that the hook layer cannot move (a short jump over
-// a `ret`), still answering as before. For the test that a failed hook leaves the other working.
-PHYS_GAME_EXPORT int game_make_second_native_unhookable(void);
+// Rewrites the entry of the string function or the second native (given by its offset) as code
+// that the hook layer cannot move (a short jump over a `ret`), still answering as before. For the
+// tests that a failed hook leaves the other working. 0 on success, 1 for another offset.
+PHYS_GAME_EXPORT int game_make_native_unhookable(uint32_t offset);
