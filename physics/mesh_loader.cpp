@@ -41,45 +41,59 @@ const char* fault_text(MeshFault fault) {
   return "";
 }
 
-// Cuts a text at a delimiter from the front, in place, by the rules of split_text: two
-// delimiters in a row give an empty piece, a leading one an empty first piece, a trailing one no
-// empty last piece.
-class Pieces {
+// Cuts a text into lines, in place, by the rules of split_text: two line ends in a row give an
+// empty line, a leading one an empty first line, a trailing one no empty last line.
+class Lines {
  public:
-  Pieces(std::string_view text, char delimiter)
-      : pos_(text.data()), end_(text.data() + text.size()), delimiter_(delimiter) {}
+  explicit Lines(std::string_view text) : pos_(text.data()), end_(text.data() + text.size()) {}
 
-  bool next(std::string_view& piece) {
+  bool next(std::string_view& line) {
     if (pos_ >= end_) return false;
-    const char* stop = find(pos_);
-    piece = std::string_view(pos_, static_cast<size_t>(stop - pos_));
+    auto stop = static_cast<const char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
+    if (!stop) stop = end_;
+    line = std::string_view(pos_, static_cast<size_t>(stop - pos_));
     pos_ = stop < end_ ? stop + 1 : end_;
     return true;
   }
 
  private:
-  // Lines are cut with memchr; tokens and corner parts are a few bytes long, where a plain loop
-  // beats the call.
-  const char* find(const char* from) const {
-    if (delimiter_ == '\n') {
-      auto found = static_cast<const char*>(std::memchr(from, '\n', end_ - from));
-      return found ? found : end_;
-    }
-    while (from < end_ && *from != delimiter_) ++from;
-    return from;
-  }
-
-
   const char* pos_;
   const char* end_;
-  char delimiter_;
+};
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A read position in one line. Tokens are separated by single blanks and a face corner's parts by
+// "/"; the readers below take a token or part where it starts and leave the position on the
+// delimiter after it, reading each character once, with the results that cutting the line into
+// token and part strings first would give.
+struct LineCursor {
+  const char* pos;
+  const char* end;
+
+  // Whether another token starts here: a trailing blank starts none.
+  bool has_token() const { return pos < end; }
+  bool at(char c) const { return pos < end && *pos == c; }
+  void skip_to(char stop) {
+    while (pos < end && *pos != stop) ++pos;
+  }
+  // Past the rest of the token and the blank after it.
+  void next_token() {
+    skip_to(' ');
+    if (pos < end) ++pos;
+  }
+  // Past the rest of a corner part, onto the "/" or blank that ends it.
+  void end_of_part() {
+    while (pos < end && *pos != '/' && *pos != ' ') ++pos;
+  }
 };
 
 // Whether the number that strtof read from `number` has a nonzero digit in its mantissa, so that a
 // result of 0 is an underflow rather than a written zero.
 bool has_nonzero_mantissa(std::string_view number) {
   size_t i = 0;
-  while (i < number.size() && (number[i] == ' ' || (number[i] >= '\t' && number[i] <= '\r'))) ++i;
+  while (i < number.size() && is_space(number[i])) ++i;
   if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
   bool hex = number.size() - i >= 2 && number[i] == '0' &&
              (number[i + 1] == 'x' || number[i + 1] == 'X');
@@ -94,10 +108,11 @@ bool has_nonzero_mantissa(std::string_view number) {
   return false;
 }
 
-// Reads a coordinate the way strtof does, and refuses what strtof reports as an error (no number,
-// ERANGE on overflow and underflow) and what it reads as inf or nan.
-MeshFault read_coordinate(std::string_view token, float& out) {
-  size_t used = 0;
+// Reads a coordinate token the way strtof does, and refuses what strtof reports as an error (no
+// number, ERANGE on overflow and underflow) and what it reads as inf or nan. The text may run on
+// past the token as long as it starts with no white space: a number never takes in a blank.
+MeshFault read_coordinate(std::string_view token, float& out, size_t& used) {
+  used = 0;
   float value = parse_float(token, &used);
   if (used == 0) return MeshFault::invalid_number;
   if (std::isnan(value)) return MeshFault::not_finite;
@@ -114,24 +129,49 @@ MeshFault read_coordinate(std::string_view token, float& out) {
   return MeshFault::none;
 }
 
-// Reads tokens 1 to 3 of a "v" or "vn" line as x, y, z.
-MeshFault read_vector(Pieces& tokens, MeshVector& out) {
+// Reads the three tokens after "v" or "vn" as x, y, z.
+MeshFault read_vector(LineCursor& cursor, MeshVector& out) {
   float* fields[3] = {&out.x, &out.y, &out.z};
   for (float* field : fields) {
-    std::string_view token;
-    if (!tokens.next(token)) return MeshFault::too_few_values;
-    if (MeshFault fault = read_coordinate(token, *field); fault != MeshFault::none) return fault;
+    if (!cursor.has_token()) return MeshFault::too_few_values;
+    const char* start = cursor.pos;
+    std::string_view rest(start, static_cast<size_t>(cursor.end - start));
+    if (is_space(*start)) {
+      // strtof would skip white space into the next token: this one is cut out first (an empty
+      // token, the one between two blanks, holds no number).
+      cursor.skip_to(' ');
+      rest = rest.substr(0, static_cast<size_t>(cursor.pos - start));
+    }
+    size_t used = 0;
+    if (MeshFault fault = read_coordinate(rest, *field, used); fault != MeshFault::none) {
+      return fault;
+    }
+    cursor.pos = start + used;
+    cursor.next_token();
   }
   out.w = 0;
   return MeshFault::none;
 }
 
-// A 1-based number of a vertex or normal as atoi reads it, checked against the count of its kind;
-// gives the 0-based index.
-bool read_reference(std::string_view part, size_t count, int32_t& index) {
-  int32_t number = parse_int(part);
-  if (number < 1 || static_cast<size_t>(number) > count) return false;
-  index = number - 1;
+// Reads the corner part at the cursor as atoi does and leaves the cursor on the "/" or blank
+// after it. Part numbers are 1-based vertex or normal numbers, checked against the count of their
+// kind; gives the 0-based index.
+bool read_reference(LineCursor& cursor, size_t count, int32_t& index) {
+  int64_t number = 0;
+  if (cursor.pos < cursor.end && is_digit(*cursor.pos)) {
+    // The usual form, digits alone; larger than any count they stop counting.
+    do {
+      if (number <= static_cast<int64_t>(count)) number = number * 10 + (*cursor.pos - '0');
+      ++cursor.pos;
+    } while (cursor.pos < cursor.end && is_digit(*cursor.pos));
+    cursor.end_of_part();
+  } else {
+    const char* start = cursor.pos;
+    cursor.end_of_part();
+    number = parse_int(std::string_view(start, static_cast<size_t>(cursor.pos - start)));
+  }
+  if (number < 1 || static_cast<uint64_t>(number) > count) return false;
+  index = static_cast<int32_t>(number - 1);
   return true;
 }
 
@@ -143,55 +183,63 @@ struct MeshReader {
   size_t next_normal = 0;
   size_t next_triangle = 0;
 
+  // The first corner's third part, "/" after "/": the normal of the face.
+  bool read_face_normal(LineCursor& cursor, int32_t& normal) {
+    for (int part = 2; part <= 3; ++part) {
+      if (!cursor.at('/')) return false;
+      ++cursor.pos;
+      if (!cursor.has_token() || cursor.at(' ')) return false;  // the corner ends with its "/"
+      if (part == 2) cursor.end_of_part();
+    }
+    return read_reference(cursor, normal_list.size(), normal);
+  }
+
   // A face: three corners cut at "/"; part 1 of each is its vertex, part 3 of the first one names
   // the normal copied, as it stands now, into the face normal.
-  MeshFault read_face(Pieces& tokens) {
+  MeshFault read_face(LineCursor& cursor) {
     assert(next_triangle < record.face_normals.size());
     int32_t* slots = &record.indices[next_triangle * 3];
     for (int corner = 0; corner < 3; ++corner) {
-      std::string_view token;
-      if (!tokens.next(token)) return MeshFault::too_few_values;
-      Pieces parts(token, '/');
-      std::string_view part;
-      parts.next(part);  // an empty corner has no part and reads as vertex 0
-      if (!read_reference(part, record.vertices.size(), slots[corner])) return MeshFault::no_vertex;
+      if (!cursor.has_token()) return MeshFault::too_few_values;
+      // An empty corner has an empty first part, which reads as vertex 0.
+      if (!read_reference(cursor, record.vertices.size(), slots[corner])) {
+        return MeshFault::no_vertex;
+      }
       if (corner == 0) {
         int32_t normal = 0;
-        if (!parts.next(part) || !parts.next(part) ||
-            !read_reference(part, normal_list.size(), normal)) {
-          return MeshFault::no_normal;
-        }
+        if (!read_face_normal(cursor, normal)) return MeshFault::no_normal;
         record.face_normals[next_triangle] = normal_list[static_cast<size_t>(normal)];
       }
+      cursor.next_token();
     }
     ++next_triangle;
     return MeshFault::none;
   }
 
+  // Lines are told apart by their first token, which must be "v", "vn" or "f" exactly; a bare
+  // "v", "vn" or "f" counts as nothing in the first pass and has no values to read.
   MeshFault read_line(std::string_view line) {
-    Pieces tokens(line, ' ');
-    std::string_view first;
-    if (!tokens.next(first)) return MeshFault::none;
-    // A bare "v", "vn" or "f" counts as nothing in the first pass and has no values to read.
-    if (first == "v") {
-      if (line.size() == 1) return MeshFault::too_few_values;
+    auto rest = [&](size_t skip) { return LineCursor{line.data() + skip, line.data() + line.size()}; };
+    if (line.starts_with("v ")) {
       assert(next_vertex < record.vertices.size());
+      LineCursor cursor = rest(2);
       MeshVector& vertex = record.vertices[next_vertex++];
-      if (MeshFault fault = read_vector(tokens, vertex); fault != MeshFault::none) return fault;
+      if (MeshFault fault = read_vector(cursor, vertex); fault != MeshFault::none) return fault;
       // A vertex is a world position: ODE's space cannot place a geom much beyond the bound.
       bool inside = std::fabs(vertex.x) <= k_world_bound && std::fabs(vertex.y) <= k_world_bound &&
                     std::fabs(vertex.z) <= k_world_bound;
       return inside ? MeshFault::none : MeshFault::out_of_world;
     }
-    if (first == "vn") {
-      if (line.size() == 2) return MeshFault::too_few_values;
+    if (line.starts_with("f ")) {
+      LineCursor cursor = rest(2);
+      return read_face(cursor);
+    }
+    if (line.starts_with("vn ")) {
       assert(next_normal < normal_list.size());
-      return read_vector(tokens, normal_list[next_normal++]);
+      LineCursor cursor = rest(3);
+      return read_vector(cursor, normal_list[next_normal++]);
     }
-    if (first == "f") {
-      if (line.size() == 1) return MeshFault::too_few_values;
-      return read_face(tokens);
-    }
+    if (line == "v" || line == "vn" || line == "f") return MeshFault::too_few_values;
     return MeshFault::none;
   }
 };
@@ -215,7 +263,7 @@ void refuse(const char* what, size_t line) {
 MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record) {
   MeshTextCounts counts;
   size_t vertices = 0, faces = 0;
-  Pieces lines(text, '\n');
+  Lines lines(text);
   std::string_view line;
   while (lines.next(line)) {
     ++counts.lines;
@@ -242,7 +290,7 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text) {
       diagnostic("[PHYSICS] load_trimesh failed: empty mesh text\n");
       return -1;
     }
-    Pieces lines(text, '\n');
+    Lines lines(text);
     std::string_view line;
     lines.next(line);
     diagnostic("first line %s\n", FirstLine(line).text);
