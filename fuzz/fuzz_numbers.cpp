@@ -4,6 +4,7 @@
 // correctly where glibc's is not) read, and consume what strtof consumes; print_real must print
 // what "%f" prints, except that a zero of either sign prints as 0.000000.
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,26 +39,29 @@ int32_t reference_int(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-// strtof, rounded correctly where glibc 2.36 is not: a hexadecimal text just above half the
-// smallest subnormal comes back as 0 there instead of the smallest subnormal. Such a text is read
-// as a double (a normal one, so rounded once) and narrowed; when the double is that half itself,
-// the directed roundings tell whether the text lies above it.
+// strtof, rounded correctly where glibc 2.36 is not: it truncates some hexadecimal texts whose
+// value is a subnormal float (or just above half the smallest one, which it returns as 0). Such a
+// text is read as a double (a normal one there, so rounded once) and narrowed; when the double is
+// a midpoint between two floats, the directed roundings tell on which side of it the text lies.
 float reference_float(const char* text, char** end) {
   float value = std::strtof(text, end);
   const char* number = text + std::strspn(text, " \t\n\v\f\r");
   number += *number == '+' || *number == '-';
   bool hex = number[0] == '0' && (number[1] | 0x20) == 'x';
-  if (value != 0 || !hex) return value;
+  if (!hex || !(std::fabs(value) <= FLT_MIN)) return value;
   double nearest = std::strtod(text, nullptr);
-  if (std::fabs(nearest) != 0x1p-150) return static_cast<float>(nearest);
+  double units = std::fabs(nearest) * 0x1p150;  // halves of the smallest subnormal, exactly
+  bool midpoint = units == std::floor(units) && std::fmod(units, 2.0) == 1.0;
+  if (!midpoint) return static_cast<float>(nearest);
   std::fesetround(FE_UPWARD);
   double up = std::strtod(text, nullptr);
   std::fesetround(FE_DOWNWARD);
   double down = std::strtod(text, nullptr);
   std::fesetround(FE_TONEAREST);
-  bool above_half = nearest > 0 ? down == nearest && up != nearest
-                                : up == nearest && down != nearest;
-  return above_half ? std::copysign(0x1p-149f, value) : value;
+  if (up == down) return static_cast<float>(nearest);  // exactly the midpoint: ties to even
+  bool farther_from_zero = nearest > 0 ? down == nearest : up == nearest;
+  double side = std::fabs(nearest) + (farther_from_zero ? 0x1p-150 : -0x1p-150);
+  return std::copysign(static_cast<float>(side), static_cast<float>(nearest));
 }
 
 void check_readers(std::string_view input) {

@@ -56,9 +56,9 @@ TEST(number_text, hexadecimal_reals_read_like_strtof) {
   }
 }
 
-// Just above half the smallest subnormal a value rounds up to it, as C requires of strtof; glibc
-// 2.36's strtof rounds such hexadecimal texts down to 0.
-TEST(number_text, hexadecimal_reals_just_above_half_the_smallest_subnormal_round_up) {
+// Subnormals round to nearest too, as C requires of strtof; glibc 2.36's strtof truncates some
+// hexadecimal ones (and gives 0 just above half the smallest).
+TEST(number_text, hexadecimal_subnormals_round_to_nearest) {
   const struct {
     const char* text;
     float value;
@@ -68,6 +68,9 @@ TEST(number_text, hexadecimal_reals_just_above_half_the_smallest_subnormal_round
       {"0x.00000000000000000000000000000000000001000001p2", 0x1p-149f},
       {"0x1.00000000000000000001p-150", 0x1p-149f},
       {"0x1p-150", 0.0f},
+      {"0x.000000000000000000000000000000012268950", 0x1.226898p-128f},
+      {"0x1.2268950p-128", 0x1.226898p-128f},
+      {"0x1.2268940p-128", 0x1.226890p-128f},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_float(c.text), c.value) << c.text;
