@@ -156,6 +156,42 @@ std::vector<PicturePoint> hull(std::vector<PicturePoint> points) {
   return out;
 }
 
+// The legend: a swatch and its words per entry, wrapped into rows as the picture's width allows.
+struct LegendEntry {
+  const char* fill;
+  const char* edge;
+  std::string_view words;
+};
+constexpr LegendEntry k_legend[] = {
+    {k_body_fill, k_body_line, "body bN"},
+    {k_static_fill, k_static_line, "static geom gN"},
+    {k_ground_fill, k_ground_line, "ground"},
+    {k_ray_line, k_ray_line, "ray rN: ring at its nearest hit, dot where the last test hit"},
+    {k_contact_line, k_contact_line, "last contact and its normal"},
+};
+constexpr double k_legend_row = 18;   // pixels from one row's baseline to the next
+constexpr double k_legend_foot = 16;  // pixels from the last row's baseline to the picture's foot
+constexpr double k_legend_left = 64;  // the views' left edge, where every row starts
+
+// The width of an entry: the swatch, a gap and the words at about 7.2 pixels a letter.
+double legend_room(const LegendEntry& entry) {
+  return 26 + 7.2 * static_cast<double>(entry.words.size());
+}
+
+int legend_rows(int width) {
+  int rows = 1;
+  double x = k_legend_left;
+  for (const LegendEntry& entry : k_legend) {
+    double room = legend_room(entry);
+    if (x + room > width) {
+      x = k_legend_left;
+      ++rows;
+    }
+    x += room;
+  }
+  return rows;
+}
+
 // Writes one picture. Each view is drawn by the same code through a projection.
 class Painter {
  public:
@@ -437,24 +473,21 @@ void Painter::labels(View view) {
 }
 
 void Painter::legend() {
-  double y = layout_.height - 34;
+  // The rows end at the picture's foot, however many the picture's width makes.
+  double y = layout_.height - k_legend_foot - k_legend_row * (legend_rows(layout_.width) - 1);
   double x = layout_.left;
-  auto swatch = [&](const char* fill, const char* edge, std::string_view words) {
-    double room = 26 + 7.2 * static_cast<double>(words.size());
+  for (const LegendEntry& entry : k_legend) {
+    double room = legend_room(entry);
     if (x + room > layout_.width) {
       x = layout_.left;
-      y += 18;
+      y += k_legend_row;
     }
     out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y - 10) +
-            "\" width=\"12\" height=\"12\" fill=\"" + fill + "\" stroke=\"" + edge + "\"/>\n";
-    text({x + 17, y}, words);
+            "\" width=\"12\" height=\"12\" fill=\"" + entry.fill + "\" stroke=\"" + entry.edge +
+            "\"/>\n";
+    text({x + 17, y}, entry.words);
     x += room;
-  };
-  swatch(k_body_fill, k_body_line, "body bN");
-  swatch(k_static_fill, k_static_line, "static geom gN");
-  swatch(k_ground_fill, k_ground_line, "ground");
-  swatch(k_ray_line, k_ray_line, "ray rN: ring at its nearest hit, dot where the last test hit");
-  swatch(k_contact_line, k_contact_line, "last contact and its normal");
+  }
 }
 
 std::string Painter::paint(std::string_view title) {
@@ -592,7 +625,11 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
     layout.shown.lo[i] = static_cast<float>(lo);
     layout.shown.hi[i] = static_cast<float>(hi);
   }
-  constexpr double k_left = 64, k_right = 24, k_title = 48, k_gap = 64, k_bottom = 72;
+  constexpr double k_left = k_legend_left, k_right = 24, k_title = 48, k_gap = 64;
+  constexpr int k_min_width = 720;
+  // Below the side view: its axis labels, then the legend's rows, as many as the narrowest
+  // picture needs.
+  const double k_bottom = 38 + k_legend_row * (legend_rows(k_min_width) - 1) + k_legend_foot;
   double x_range = layout.shown.hi[0] - layout.shown.lo[0];
   double depth = (layout.shown.hi[2] - layout.shown.lo[2]) + (layout.shown.hi[1] - layout.shown.lo[1]);
   layout.scale = view_width / x_range;
@@ -602,7 +639,7 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
   layout.top_y = k_title;
   layout.side_y = k_title + layout.top_height() + k_gap;
   layout.width = static_cast<int>(std::ceil(k_left + layout.view_width() + k_right));
-  layout.width = std::max(layout.width, 720);  // room for the legend
+  layout.width = std::max(layout.width, k_min_width);  // room for the legend
   layout.height = static_cast<int>(std::ceil(layout.side_y + layout.side_height() + k_bottom));
   return layout;
 }

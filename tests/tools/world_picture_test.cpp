@@ -23,6 +23,7 @@ constexpr Colour k_static{0xa0, 0xa4, 0xa8};
 constexpr Colour k_ground{0xd5, 0xeb, 0xcb};
 constexpr Colour k_ray{0xd9, 0x30, 0x25};
 constexpr Colour k_white{0xff, 0xff, 0xff};
+constexpr Colour k_contact{0xe3, 0x74, 0x00};
 
 // An RGB image read back from the PNG that rsvg-convert made of a picture.
 struct Image {
@@ -167,6 +168,33 @@ TEST(picture_layout, both_views_share_one_scale_and_fit_the_height) {
     EXPECT_NEAR(b.x - a.x, a.y - b.y, 1e-9) << what;
     EXPECT_NEAR(d.x - c2.x, c2.y - d.y, 1e-9) << what;
     EXPECT_NEAR(b.x - a.x, layout.scale, 1e-9) << what;
+  }
+}
+
+// The legend's rows fit inside the picture however narrow it is: the last entry's swatch (the
+// only orange in a world without a contact) is drawn whole, 12 by 12 pixels.
+TEST_F(WorldPictureTest, the_whole_legend_lies_inside_the_picture) {
+  struct Case {
+    const char* what;
+    float body_x;  // a second body this far along x widens the picture
+  };
+  const Case cases[] = {{"the narrowest picture", 0}, {"a wide picture", 60}};
+  for (const Case& c : cases) {
+    ok("create_body 1");
+    ok("set_shape_box 1 1 1 1");
+    ok("create_body 2");
+    ok("set_shape_box 2 1 1 1");
+    ok("set_position 2 " + std::to_string(c.body_x) + " 0 0");
+    PictureLayout layout = picture_layout(world_extent(ctx()));
+    Image image = render(world_picture_svg(ctx(), layout, c.what), "legend");
+    ASSERT_EQ(image.height, layout.height) << c.what;
+    int orange = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (near(image.at({x + 0.5, y + 0.5}), k_contact)) ++orange;
+      }
+    }
+    EXPECT_GE(orange, 100) << c.what << " (" << layout.width << " wide): the contact swatch is cut";
   }
 }
 
