@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class collide_pass : public PluginTest, public ::testing::WithParamInterface<InP
     EXPECT_EQ(split_text(reply, ' ', tokens), 3u) << reply;
     return parse_real(tokens[1]);
   }
+  uint64_t callbacks_run() { return game().callbacks_run; }
   size_t geom_count() { return static_cast<size_t>(dSpaceGetNumGeoms(ctx().space)); }
   PhysicsContext& world() { return ctx(); }
 
@@ -86,12 +88,16 @@ const InPassCase k_cases[] = {
        EXPECT_GT(t.height_of("get_linear_velocity 3"), 4.0f);
      }},
     {"creations are served and join the next pass",
-     {"create_body 8", "set_shape_sphere 8 0.5", "set_position 8 20 5 0",
+     {"create_body 8", "set_shape_sphere 8 0.5", "set_position 8 3 0 0",
       "create_geom_box 9 1 1 1", "create_ray 10 0 3 0 0 -1 0 5", "load_trimesh v 0 0 0"},
      {"ok", "ok", "ok", "ok", "ok", "0"},
      [](collide_pass& t) {
        EXPECT_EQ(t.geom_count(), 6u) << "boxes 4 and 9, rays 5 and 10, the shapes of 3 and 8";
        EXPECT_NE(t.send("get_position 8"), "not found");
+       // Ball 8 sits half inside box 4 and ray 10 crosses boxes 3 and 4, yet the pass that made
+       // them reported only the pair that ran the callback; the next one reports them too.
+       t.send("update 0.02");
+       EXPECT_GE(t.callbacks_run(), 1u + 4u);
      }},
     {"removals reply at once, and the objects answer until the pass ends",
      {"remove_body 3", "get_position 3", "remove_geom 4", "set_geom_position 4 1 -0.5 0",
