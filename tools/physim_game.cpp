@@ -19,6 +19,15 @@ float step_of(std::string_view host_string) {
   return parse_real(rest.substr(0, rest.find(' ')));
 }
 
+// Makes the folder that a file to be written lies in, when it is missing; the fault, or empty.
+std::string make_folder_of(const std::string& file) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::error_code code;
+  if (!folder.empty()) std::filesystem::create_directories(folder, code);
+  if (code) return "cannot make the folder " + folder.string() + ": " + code.message();
+  return {};
+}
+
 std::string seconds_text(double seconds) {
   char text[k_real_text_max + 1];
   return std::string(text, print_real(seconds, text));
@@ -36,6 +45,10 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
                code.message();
       return nullptr;
     }
+  }
+  if (!recording.trace_file.empty()) {
+    *error = make_folder_of(recording.trace_file);
+    if (!error->empty()) return nullptr;
   }
   auto game = std::make_unique<PhysimGame>(output, recording);
   if (game->trace_ && !game->trace_->ok()) {
@@ -65,10 +78,7 @@ void PhysimGame::call(std::string_view host_string) {
 
 // The picture's folder is made when missing, so that a script can write into out/ or the like.
 std::string PhysimGame::snapshot(const std::string& file, std::string_view label) {
-  std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  std::error_code code;
-  if (!folder.empty()) std::filesystem::create_directories(folder, code);
-  if (code) return "cannot make the folder " + folder.string() + ": " + code.message();
+  if (std::string error = make_folder_of(file); !error.empty()) return error;
   std::string title = std::string(label) + ": " + moment();
   if (!write_world_picture(session().ctx, file, title)) return "cannot write " + file;
   return {};

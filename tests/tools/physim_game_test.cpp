@@ -102,7 +102,8 @@ TEST(physim_game, other_games_take_snapshot_and_draw_nothing) {
 // updates and updates sent from collision callbacks add none.
 TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
   std::filesystem::path dir = fresh_directory("recording");
-  PhysimRecording recording{(dir / "frames").string(), (dir / "trace.csv").string()};
+  // Both folders are made.
+  PhysimRecording recording{(dir / "frames").string(), (dir / "traces" / "trace.csv").string()};
   {
     Physim physim(recording);
     // Box 1 sinks 0.1 into box 2, so the first update records a contact and runs the callback.
@@ -127,15 +128,19 @@ TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
                                               "frame_0004.svg"}));
   EXPECT_NE(read_file(dir / "frames" / "frame_0004.svg").find("frame 4: after update 4, 0.320000 s"),
             std::string::npos);
-  std::string trace = read_file(dir / "trace.csv");
+  std::string trace = read_file(dir / "traces" / "trace.csv");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + 4 * 2) << trace;
   EXPECT_NE(trace.find("\n4,0.320000,2,"), std::string::npos) << trace;
 
   std::string error;
   ScriptOutput output{DiagnosticsTo::off, [](std::string_view) {}};
-  PhysimRecording unwritable{"", (dir / "no" / "trace.csv").string()};
+  PhysimRecording unwritable{"", dir.string()};
   EXPECT_FALSE(PhysimGame::make(output, unwritable, &error));
   EXPECT_EQ(error, "cannot write the trace file " + unwritable.trace_file);
+  std::string frame = (dir / "frames" / "frame_0001.svg").string();
+  PhysimRecording under_file{"", frame + "/trace.csv"};
+  EXPECT_FALSE(PhysimGame::make(output, under_file, &error));
+  EXPECT_EQ(error.rfind("cannot make the folder " + frame + ": ", 0), 0u) << error;
 }
 
 // Typed lines run one by one; a text of several lines waits for its end word; a fault is reported
