@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,67 @@ TEST_F(rays, a_trimesh_answers_its_nearest_triangle_past_eight_hits) {
   EXPECT_EQ(hit(1), "0.300000 1.000000 0.600000");
   EXPECT_EQ(hit(2), "0.300000 10.000000 0.600000");
   EXPECT_EQ(ray_lines(), 2);
+}
+
+// The "ray_last_col" lines of a diagnostic text, in sorted order.
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(rays, a_test_accepts_the_same_pairs_as_a_collide_pass_of_the_whole_space) {
+  game().set_terrain([](float x, float y) { return 150 * std::sin(x / 700) + 0.1f * y; });
+  // A coarse ground: ODE's heightfield tests a ray against every cell under its bounding box.
+  ok("build_ground 4096 2048 128");
+  std::vector<std::array<float, 3>> targets;
+  for (int i = 0; i < 10; ++i) {
+    targets.push_back({-9 + 2 * static_cast<float>(i), 2.0f + static_cast<float>(i % 3),
+                       -3 + 0.7f * static_cast<float>(i)});
+    box_body(i + 1, targets.back()[0], targets.back()[1], targets.back()[2], 1);
+  }
+  ok("add_ignore_body_by_rays 4");
+  ok("create_geom_box 20 3 1 3");
+  ok("set_geom_position 20 2 6 1");
+  targets.push_back({2, 6, 1});
+  ASSERT_EQ(run("load_trimesh " + stacked_squares_text()), "0");
+  ok("create_geom_trimesh 21 0");
+  targets.push_back({0.3f, 5, 0.6f});
+  // From three origins, a ray at each target that goes on past it as far again, through what lies
+  // behind: other boxes, the trimesh and the ground.
+  const std::array<float, 3> origins[] = {{0.2f, 14, 0.3f}, {-14, 6, -3}, {10, 8, 6}};
+  int id = 1;
+  for (const auto& o : origins) {
+    for (const auto& t : targets) {
+      float d[3] = {t[0] - o[0], t[1] - o[1], t[2] - o[2]};
+      float reach = 2 * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      ray(id, o[0], o[1], o[2], d[0], d[1], d[2], reach);
+      diagnostics();
+      std::string reply = hit(id);
+      std::vector<std::string> lines = sorted_lines(diagnostics());
+
+      PhysicsContext& c = ctx();
+      dGeomID geom = c.rays.at(id);
+      c.ray_test.ray = geom;
+      c.ray_test.hit = false;
+      dGeomRaySetClosestHit(geom, 1);
+      dSpaceCollide(c.space, &c, ray_near_callback);
+      dGeomRaySetClosestHit(geom, 0);
+      std::string full = "no col";
+      if (c.ray_test.hit) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%f %f %f", c.ray_test.point[0], c.ray_test.point[1],
+                      c.ray_test.point[2]);
+        full = text;
+      }
+      EXPECT_EQ(reply, full) << "ray " << id;
+      EXPECT_EQ(lines, sorted_lines(diagnostics())) << "ray " << id;
+      ++id;
+    }
+  }
 }
 
 // Replies of commands that collision callbacks sent during "update", with their texts.
