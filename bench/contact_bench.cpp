@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -136,6 +137,44 @@ void update_by_direct_ode_calls(benchmark::State& state) {
   }
 }
 BENCHMARK(update_by_direct_ode_calls)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The CPU time of this thread, which leaves out the time the thread waits for a core.
+double thread_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both scenes in one loop, a step of one and then a step of the other, so that the load of a
+// shared machine falls on both alike; the counter "ratio" is the command path's time over the
+// direct calls' time.
+void update_command_path_over_direct_calls(benchmark::State& state) {
+  DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
+  double command_seconds = 0, direct_seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto commands = std::make_unique<CommandScene>();
+    auto direct = std::make_unique<DirectScene>();
+    state.ResumeTiming();
+    for (int i = 0; i < k_steps; ++i) {
+      double start = thread_seconds();
+      commands->run("update 0.02");
+      double middle = thread_seconds();
+      direct->step();
+      direct_seconds += thread_seconds() - middle;
+      command_seconds += middle - start;
+    }
+    state.PauseTiming();
+    commands.reset();
+    direct.reset();
+    state.ResumeTiming();
+  }
+  state.counters["command_ms"] = command_seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["direct_ms"] = direct_seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = command_seconds / direct_seconds;
+  set_diagnostic_target(previous);
+}
+BENCHMARK(update_command_path_over_direct_calls)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 }  // namespace
 }  // namespace phys

@@ -112,6 +112,22 @@ TEST_F(contacts, a_handle_registered_twice_runs_twice_in_order) {
   EXPECT_EQ(nested[1], run("get_lc_g1"));
 }
 
+TEST_F(contacts, a_handle_registered_by_a_callback_runs_from_the_next_contact_on) {
+  // Every run of handle 1 registers handle 2 once more.
+  game().add_callback_line(1, "phys: register_on_collision 2");
+  game().add_callback_line(2, "phys: get_lc_b1");
+  ok("register_on_collision 1");
+  drop_box(3, 0, 2.5f);
+  step_until_reported();
+  // The landing step ran the one handle in the list when it started; the next step, with the
+  // box still 0.076 deep, runs handle 1 and the handle 2 it added, but not the 2 added meanwhile.
+  EXPECT_EQ(game().callbacks_run, 1u);
+  EXPECT_TRUE(nested.size() == 1 && nested[0] == "ok");
+  ok("update 0.02");
+  EXPECT_EQ(game().callbacks_run, 3u);
+  EXPECT_EQ(ctx().triggers, (CollisionTriggerList{1, 2, 2}));
+}
+
 TEST_F(contacts, each_callback_run_sees_its_own_pair) {
   game().add_callback_line(5, "phys: get_lc_b1");
   game().add_callback_line(5, "phys: get_lc_b2");
