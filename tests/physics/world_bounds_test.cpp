@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command/command_table.h"
+#include "physics/world.h"
 #include "tests/physics/body_fixture.h"
 
 namespace phys {
@@ -118,6 +119,24 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   EXPECT_FALSE(ctx().broken);
   make_body(1, 0, 5, 0);
   ok("update 0.02");
+}
+
+// ODE's dError exits and dDebug aborts once their handler returns; the handlers print one line and
+// throw to the command boundary instead. dMessage only prints.
+TEST_F(world_bounds, ode_handlers_print_one_line_and_errors_throw) {
+  diagnostics();
+  dMessage(7, "message %d of %s", 1, "ODE");
+  EXPECT_EQ(diagnostics(), "[PHYSICS] ODE message 7: message 1 of ODE\n");
+  EXPECT_THROW(dError(5, "error %s", "text"), OdeFailure);
+  EXPECT_EQ(diagnostics(), "[PHYSICS] ODE error 5: error text\n");
+  EXPECT_THROW(dDebug(6, "debug %d", 2), OdeFailure);
+  EXPECT_EQ(diagnostics(), "[PHYSICS] ODE debug 6: debug 2\n");
+  // A text longer than the line holds is cut, not overrun.
+  std::string long_text(2000, 'x');
+  dMessage(1, "%s", long_text.c_str());
+  std::string line = diagnostics();
+  EXPECT_LT(line.size(), 600u);
+  EXPECT_EQ(line.back(), '\n');
 }
 
 }  // namespace
