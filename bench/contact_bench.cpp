@@ -2,13 +2,13 @@
 // scene stepped by direct ODE calls in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 
 #include "physics/diagnostics.h"
 #include "physics/ode_types.h"
+#include "physics/world.h"
 #include "tools/plugin_session.h"
 
 namespace phys {
@@ -85,13 +85,7 @@ struct DirectScene {
     dBodyID b1 = dGeomGetBody(o1), b2 = dGeomGetBody(o2);
     if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
     dContact contacts[8];
-    std::memset(contacts, 0, sizeof contacts);
-    for (dContact& c : contacts) {
-      c.surface.mode = dContactBounce;
-      c.surface.mu = dInfinity;
-      c.surface.bounce = 0.1f;
-      c.surface.bounce_vel = 0.1f;
-    }
+    fill_contact_surface(contacts);  // the plug-in's surface, so that both scenes collide alike
     int count = dCollide(o1, o2, 8, &contacts[0].geom, sizeof(dContact));
     for (int i = 0; i < count; ++i) {
       dJointAttach(dJointCreateContact(scene->world, scene->group, &contacts[i]), b1, b2);
