@@ -224,6 +224,24 @@ TEST_F(contacts, destroyed_geoms_keep_answering_their_ids) {
   EXPECT_EQ(run("get_last_contact_info"), bodiless);
 }
 
+TEST_F(contacts, a_removed_ray_is_not_read_again) {
+  // A ray straight down onto static box 4 is recorded in the pass like any pair; it has neither
+  // body nor geom id. Once removed, a new geom that may take its memory must not show through.
+  ok("register_on_collision 1");
+  ok("create_ray 2 0 5 0 0 -1 0 10");
+  ok("update 0.02");
+  ASSERT_EQ(game().callbacks_run, 1u);
+  std::string before = run("get_last_contact_info");
+  std::string g1 = run("get_lc_g1"), g2 = run("get_lc_g2");
+  EXPECT_TRUE((g1 == "4" && g2 == "0") || (g1 == "0" && g2 == "4")) << g1 << " " << g2;
+  ok("remove_ray 2");
+  ok("create_ray 3 0 5 0 0 -1 0 10");
+  ok("create_geom_box 9 1 1 1");
+  EXPECT_EQ(run("get_last_contact_info"), before);
+  EXPECT_EQ(run("get_lc_g1"), g1);
+  EXPECT_EQ(run("get_lc_g2"), g2);
+}
+
 TEST_F(contacts, a_second_init_freezes_live_bodies_ids) {
   game().add_callback_line(1, "phys: get_lc_g1");
   ok("register_on_collision 1");
