@@ -24,6 +24,32 @@ namespace {
 constexpr uint64_t k_call_budget = 600;
 constexpr int32_t k_repeat_limit = 16;
 
+// The script's "build_ground" is sent only with a step of at least 16 game units and at most
+// 300000 samples (a map-sized ground, 16384 by 16384 at 32, has 263169). A finer one works, but
+// every body on it then meets hundreds of thousands of triangles a step and a build costs millions
+// of host calls: slow for the game too, yet no fault, and it would stall the fuzzer on inputs that
+// find nothing new.
+constexpr float k_fuzz_ground_min_step = 16;
+constexpr double k_fuzz_ground_max_samples = 300000;
+
+bool ground_too_fine(std::string_view host_string) {
+  constexpr std::string_view k_build = "phys: build_ground";
+  if (host_string.substr(0, k_build.size()) != k_build) return false;
+  std::string_view rest = host_string.substr(k_build.size());
+  std::string_view tokens[4];
+  for (std::string_view& token : tokens) {
+    size_t end = rest.find(' ');
+    token = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  // tokens[0] is what follows the name up to the first blank (normally nothing).
+  float width = phys::parse_real(tokens[1]), depth = phys::parse_real(tokens[2]);
+  float step = phys::parse_real(tokens[3]);
+  if (!(step >= k_fuzz_ground_min_step)) return true;
+  double samples = (static_cast<double>(width) / step + 1) * (static_cast<double>(depth) / step + 1);
+  return !(samples <= k_fuzz_ground_max_samples);
+}
+
 uint64_t g_calls = 0;
 
 // The string function the game's scripts and callbacks reach: the plug-in's hook until the budget
@@ -116,6 +142,7 @@ class CommandScript {
   }
 
   void send(std::string_view host_string) {
+    if (ground_too_fine(host_string)) return;
     session_.call(host_string);
     const phys::PhysicsContext& ctx = session_.ctx;
     if (ctx.collide_pass_depth != 0 || !ctx.deferred_removals.empty()) __builtin_trap();
