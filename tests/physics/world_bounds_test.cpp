@@ -121,6 +121,43 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   ok("update 0.02");
 }
 
+// Every real that becomes a coordinate or a size is held to the world bound, and velocities to the
+// speed bound; a refused command changes nothing.
+TEST_F(world_bounds, coordinates_sizes_and_speeds_beyond_their_bounds_are_refused) {
+  make_body(1, 1, 2, 3);
+  ok("set_shape_box 1 1 1 1");
+  ok("create_geom_box 2 1 1 1");
+  const CommandCase cases[] = {
+      {"set_position 1 100000 -100000 0", "ok"},
+      {"set_position 1 100001 0 0", "bad value"},
+      {"set_position 1 0 -100001 0", "bad value"},
+      {"set_position 1 0 0 1e30", "bad value"},
+      {"set_geom_position 2 0 100001 0", "bad value"},
+      {"set_geom_position 2 -100000 0 0", "ok"},
+      {"create_ray 3 100001 0 0 0 -1 0 1", "bad value"},
+      {"create_ray 3 0 0 0 0 -1 0 100001", "bad value"},
+      {"create_ray 3 0 0 -100000 0 -1 0 100000", "ok"},
+      {"set_shape_box 1 100001 1 1", "bad value"},
+      {"set_shape_sphere 1 100001", "bad value"},
+      {"set_shape_capsule 1 1 100001", "bad value"},
+      {"create_geom_box 4 1 1 100001", "bad value"},
+      {"create_geom_box 4 100000 100000 100000", "ok"},
+      {"set_linear_vel 1 1000000 -1000000 0", "ok"},
+      {"set_linear_vel 1 1000001 0 0", "bad value"},
+      {"set_angular_vel 1 0 0 -1000001", "bad value"},
+      {"set_angular_vel 1 0 -1000000 0", "ok"},
+  };
+  for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
+  // What was refused left the last accepted values in place.
+  EXPECT_EQ(run("get_position 1"), "100000.000000 -100000.000000 0.000000");
+  EXPECT_EQ(run("get_linear_velocity 1"), "1000000.000000 -1000000.000000 0.000000");
+  const dReal* box = dGeomGetPosition(ctx().geoms.at(2));
+  EXPECT_EQ(box[0], -100000.0f);
+  EXPECT_EQ(box[1], 0.0f);
+  EXPECT_EQ(dGeomGetClass(dBodyGetFirstGeom(body(1))), dBoxClass);
+  EXPECT_EQ(ctx().geoms.count(4), 1u);
+}
+
 // ODE's dError exits and dDebug aborts once their handler returns; the handlers print one line and
 // throw to the command boundary instead. dMessage only prints.
 TEST_F(world_bounds, ode_handlers_print_one_line_and_errors_throw) {
