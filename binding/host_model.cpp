@@ -26,9 +26,28 @@ bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offse
   return true;
 }
 
+namespace {
+
+// How many bones the model names in its two tables; a null second table counts none.
+int64_t named_bone_count(HostAddress model) {
+  HostAddress tables = follow(model, k_model_name_tables);
+  if (tables == 0) return 0;
+  int64_t count = host_read_i32(tables + k_first_name_count);
+  if (host_read_u32(tables + k_second_name_table) != 0) {
+    count += host_read_i32(tables + k_second_name_count);
+  }
+  return count;
+}
+
+}  // namespace
+
 HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone) {
-  HostAddress transforms = follow(host_model_record(host, unit), k_model_transforms);
+  HostAddress model = host_model_record(host, unit);
+  HostAddress transforms = follow(model, k_model_transforms);
   if (transforms == 0) return 0;
+  // A bone index chosen on another unit's model (the record's unit changed after
+  // "set_root_bone") may lie past this model's transforms: such an index names no bone here.
+  if (bone < 0 || bone >= named_bone_count(model)) return 0;
   // 32-bit address arithmetic, as the game computes it.
   return transforms + static_cast<uint32_t>(bone) * k_transform_size;
 }

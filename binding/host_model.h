@@ -40,7 +40,8 @@ HostAddress host_model_record(const HostApi& host, HostHandle unit);
 // Reads the 32-bit field at `offset` of the unit's HostBoneNameTables; false when a link is missing.
 bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offset, uint32_t* value);
 
-// The address of the unit's BoneTransform at `bone`, or 0 when a link is missing.
+// The address of the unit's BoneTransform at `bone`, or 0 when a link is missing or the model
+// names fewer bones than `bone` + 1 in its two name tables.
 HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone);
 
 }  // namespace phys

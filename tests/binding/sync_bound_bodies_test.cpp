@@ -125,6 +125,22 @@ TEST_F(sync_bound_bodies_test, set_root_bone_chooses_the_bone_that_takes_the_hei
   EXPECT_EQ(bone(k_unit, "Root").z, 0);
 }
 
+// "assign_unit" keeps the root bone: one chosen on a six-bone model names no bone of a one-bone
+// model, and is not written past that model's transforms into whatever lies behind them.
+TEST_F(sync_bound_bodies_test, a_root_bone_from_another_model_is_not_written_past_the_transforms) {
+  add_unit(k_unit, {"Root", "Chest", "Neck", "Head", "Arm"}, {"Hand"});
+  const game::UnitRecords small = add_unit(8, {"Root"});
+  make_body(1, "1 1 0");
+  ok("assign_unit 1 7");
+  ok("set_root_bone 1 Hand");
+  ok("assign_unit 1 8");
+  std::vector<uint8_t> behind = bytes(small.transforms + 80, 6 * 80);
+  sync();
+  EXPECT_EQ(bytes(small.transforms + 80, 6 * 80), behind);
+  EXPECT_EQ(bone(8, "Root").z, 0) << "bone 0 is not the root bone either";
+  EXPECT_FLOAT_EQ(game().units().find(8)->x, 128) << "the unit itself is still placed";
+}
+
 // A unit-bound body at rest costs no host call and keeps its rotation even when frozen; the
 // distance is measured in three dimensions from where the unit was last placed.
 TEST_F(sync_bound_bodies_test, a_unit_bound_body_that_moved_0_001_or_less_is_left_alone) {
