@@ -6,8 +6,11 @@
 
 namespace phys {
 
-// sin(x) and cos(x), each within one unit in the last place. Built from IEEE double additions
-// and multiplications only, so the result depends on nothing but `x`. A non-finite `x` gives NaN.
+// sin(x) and cos(x), each within one unit in the last place for |x| up to a million radians;
+// a larger x is first reduced by an exact remainder of the double nearest 2 pi, which keeps both
+// builds alike but drifts from the true value as |x| grows. Built from IEEE double additions and
+// multiplications (and that exact remainder), so the result depends on nothing but `x`. A
+// non-finite `x` gives NaN.
 void float_sin_cos(float x, float* sine, float* cosine);
 
 }  // namespace phys
