@@ -194,8 +194,8 @@ struct MeshReader {
     return read_reference(cursor, normal_list.size(), normal);
   }
 
-  // A face: three corners cut at "/"; part 1 of each is its vertex, part 3 of the first one names
-  // the normal copied, as it stands now, into the face normal.
+  // A face: three corners cut at "/"; the first part of each is its vertex, the third part of the
+  // first corner names the normal copied, as it stands now, into the face normal.
   MeshFault read_face(LineCursor& cursor) {
     assert(next_triangle < record.face_normals.size());
     int32_t* slots = &record.indices[next_triangle * 3];
