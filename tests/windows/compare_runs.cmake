@@ -18,8 +18,10 @@ function(compare what linux windows)
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.${what}.windows" "${windows}")
     execute_process(COMMAND diff -u "${name}.${what}.linux" "${name}.${what}.windows"
                     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE difference)
-    message(FATAL_ERROR "the Linux and the Windows build print differently (${what}):\n"
-                        "${difference}")
+    file(TIMESTAMP "${PHYSIM}" built "%Y-%m-%d %H:%M:%S")
+    message(FATAL_ERROR "the Linux and the Windows build print differently (${what}); the Linux "
+                        "side is ${PHYSIM}, built ${built}: a build of older sources differs too, "
+                        "so build the linux preset first\n${difference}")
   endif()
 endfunction()
 
