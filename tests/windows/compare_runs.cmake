@@ -20,8 +20,8 @@ function(compare what linux windows)
                     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE difference)
     file(TIMESTAMP "${PHYSIM}" built "%Y-%m-%d %H:%M:%S")
     message(FATAL_ERROR "the Linux and the Windows build print differently (${what}); the Linux "
-                        "side is ${PHYSIM}, built ${built}: a build of older sources differs too, "
-                        "so build the linux preset first\n${difference}")
+                        "side is ${PHYSIM}, built ${built}; if the sources changed since, build the "
+                        "linux preset and run again\n${difference}")
   endif()
 endfunction()
 
