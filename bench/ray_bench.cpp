@@ -69,6 +69,23 @@ void ray_test_full_space_pass(benchmark::State& state) {
 }
 BENCHMARK(ray_test_full_space_pass)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 
+// One ray across the flat default ground, diagonally and a little downwards, meeting the ground
+// after `length` world units: a line-of-sight probe across the map.
+void ray_test_across_the_ground(benchmark::State& state) {
+  RestingBodies scene(0);
+  float length = static_cast<float>(state.range(0));
+  // Along (1, -0.1, 1): from height 0.1 x `across` to the ground, `across` along X and Z each.
+  float across = length / std::sqrt(2.01f);
+  std::string corner = std::to_string(-across / 2);
+  scene.run("create_ray 2 " + corner + " " + std::to_string(0.1f * across) + " " + corner +
+            " 1 -0.1 1 " + std::to_string(length * 1.01f));
+  if (scene.run("test_ray_against_world 2") == "no col") state.SkipWithError("the ray hits nothing");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 2"));
+  }
+}
+BENCHMARK(ray_test_across_the_ground)->Arg(2)->Arg(10)->Arg(40)->Arg(120);
+
 // "build_ground" with its initial values: 513 x 513 samples, each one location move and one height
 // query, then the heightfield (replacing the previous one).
 void build_ground_command(benchmark::State& state) {

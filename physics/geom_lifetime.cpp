@@ -40,6 +40,8 @@ void release_world(PhysicsContext& ctx) {
   int count = dSpaceGetNumGeoms(ctx.space);
   for (int i = 0; i < count; ++i) forget_geom(ctx, dSpaceGetGeom(ctx.space, i));
   while (dSpaceGetNumGeoms(ctx.space) > 0) destroy_geom_and_data(ctx, dSpaceGetGeom(ctx.space, 0));
+  if (ctx.ray_test.piece) dGeomDestroy(ctx.ray_test.piece);
+  ctx.ray_test.piece = nullptr;
   dSpaceDestroy(ctx.space);
   dJointGroupDestroy(ctx.contact_group);
   dWorldDestroy(ctx.world);

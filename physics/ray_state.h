@@ -21,6 +21,9 @@ struct RayTestState {
   float point[3] = {0, 0, 0};
   // Distance of `point` from the ray's origin along the ray.
   float distance = 0;
+  // A ray in no space that stands for one stretch of the ray under test against a heightfield;
+  // made at the first such test and kept until the world goes.
+  dGeomID piece = nullptr;
 };
 
 }  // namespace phys

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics/diagnostics.h"
+#include "physics/ground.h"
 
 namespace phys {
 namespace {
@@ -48,6 +49,87 @@ bool counts_as_hit(const RayLine& line, const dContactGeom& contact) {
   return off <= line.slack;
 }
 
+// The nearest of the contacts that count as hits, or null.
+const dContactGeom* nearest_hit(const RayLine& line, const dContactGeom* contacts, int count) {
+  const dContactGeom* nearest = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (counts_as_hit(line, contacts[i]) && (!nearest || contacts[i].depth < nearest->depth)) {
+      nearest = &contacts[i];
+    }
+  }
+  return nearest;
+}
+
+// A heightfield is met in pieces of the ray that cross this many sample spacings along world X or
+// Z. ODE tests a ray against every cell under the ray's bounding box and returns at most 8 of its
+// crossings in no order, so in one piece a long ray across the ground would cost the square of
+// its length and could lose its nearest crossing. A steep ray crosses few cells and needs no cut.
+constexpr float k_piece_samples = 8;
+// A piece that still meets the heightfield 8 times is halved, down to this length.
+constexpr float k_shortest_piece = 1.0f / 64;
+
+// The part [t0, t1] of the ray (distances from its origin) inside the box, widened by the slack;
+// empty when t0 > t1.
+void clip_to_box(const RayLine& line, const dReal* box, float& t0, float& t1) {
+  t0 = 0;
+  t1 = line.length;
+  for (int k = 0; k < 3; ++k) {
+    float lo = box[2 * k], hi = box[2 * k + 1], o = line.origin[k], d = line.direction[k];
+    if (d == 0) {
+      if (o < lo || o > hi) t1 = -1;
+      continue;
+    }
+    float a = (lo - o) / d, b = (hi - o) / d;
+    t0 = std::max(t0, std::min(a, b) - line.slack);
+    t1 = std::min(t1, std::max(a, b) + line.slack);
+  }
+}
+
+// Tests the heightfield against the stretch [start, start + length] of the ray under test and
+// leaves in `nearest` its nearest hit, with the depth measured from the ray's own origin.
+bool nearest_in_stretch(const RayLine& line, dGeomID piece, dGeomID field, float start,
+                        float length, dContactGeom& nearest) {
+  dGeomRaySet(piece, line.origin[0] + start * line.direction[0],
+              line.origin[1] + start * line.direction[1],
+              line.origin[2] + start * line.direction[2], line.direction[0], line.direction[1],
+              line.direction[2]);
+  // A little past the stretch's end, so that a crossing on the seam of two pieces is not lost.
+  dGeomRaySetLength(piece, length + line.slack);
+  dContactGeom contacts[k_max_ray_contacts];
+  int count = dCollide(piece, field, k_max_ray_contacts, contacts, sizeof(dContactGeom));
+  if (count >= k_max_ray_contacts && length > k_shortest_piece) {
+    float half = length / 2;
+    return nearest_in_stretch(line, piece, field, start, half, nearest) ||
+           nearest_in_stretch(line, piece, field, start + half, length - half, nearest);
+  }
+  for (int i = 0; i < count; ++i) contacts[i].depth += start;
+  const dContactGeom* hit = nearest_hit(line, contacts, count);
+  if (hit) nearest = *hit;
+  return hit != nullptr;
+}
+
+// The nearest hit of the ray under test on a heightfield, piece by piece from the ray's origin.
+bool nearest_on_heightfield(RayTestState& test, const RayLine& line, dGeomID field,
+                            float spacing, dContactGeom& nearest) {
+  dReal box[6];
+  dGeomGetAABB(field, box);
+  float t0, t1;
+  clip_to_box(line, box, t0, t1);
+  if (!(t0 <= t1)) return false;
+  if (!test.piece) test.piece = dCreateRay(nullptr, 1);
+  dGeomRaySetFirstContact(test.piece, dGeomRayGetFirstContact(test.ray));
+  dGeomRaySetBackfaceCull(test.piece, dGeomRayGetBackfaceCull(test.ray));
+  dGeomRaySetClosestHit(test.piece, dGeomRayGetClosestHit(test.ray));
+  float across = std::max(std::fabs(line.direction[0]), std::fabs(line.direction[2]));
+  float reach = std::max(k_piece_samples * spacing, k_shortest_piece);
+  float piece_length = across > 0 ? reach / across : INFINITY;
+  for (float start = t0; start <= t1; start += piece_length) {
+    float length = std::min(piece_length, t1 - start);
+    if (nearest_in_stretch(line, test.piece, field, start, length, nearest)) return true;
+  }
+  return false;
+}
+
 bool ignored(const RayIgnoreList& list, dGeomID geom) {
   return std::find(list.begin(), list.end(), geom) != list.end();
 }
@@ -88,18 +170,18 @@ void ray_near_callback(void* data, dGeomID o1, dGeomID o2) {
   if (o1 == o2 || (o1 != test.ray && o2 != test.ray)) return;
   if (ignored(ctx.ray_ignore, o1) || ignored(ctx.ray_ignore, o2)) return;
 
-  dContactGeom contacts[k_max_ray_contacts];
-  int count = dCollide(o1, o2, k_max_ray_contacts, contacts, sizeof(dContactGeom));
-  if (count <= 0) return;
-
-  // Colliders return contacts in no particular order (trimeshes in tree order, heightfields
-  // unordered), so every contact is looked at.
   RayLine line = read_ray(test.ray);
+  dGeomID other = o1 == test.ray ? o2 : o1;
+  dContactGeom contacts[k_max_ray_contacts];
   const dContactGeom* nearest = nullptr;
-  for (int i = 0; i < count; ++i) {
-    if (counts_as_hit(line, contacts[i]) && (!nearest || contacts[i].depth < nearest->depth)) {
-      nearest = &contacts[i];
-    }
+  if (dGeomGetClass(other) == dHeightfieldClass) {
+    float spacing = ctx.ground.step * k_game_to_world;
+    if (nearest_on_heightfield(test, line, other, spacing, contacts[0])) nearest = &contacts[0];
+  } else {
+    // Colliders return contacts in no particular order (trimeshes in tree order), so every
+    // contact is looked at.
+    int count = dCollide(o1, o2, k_max_ray_contacts, contacts, sizeof(dContactGeom));
+    nearest = nearest_hit(line, contacts, count);
   }
   if (!nearest) return;
 

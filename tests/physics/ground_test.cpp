@@ -248,6 +248,62 @@ TEST_F(ground, a_ray_across_the_relief_answers_its_first_crossing_in_every_direc
   }
 }
 
+TEST_F(ground, a_long_ray_over_many_ridges_answers_its_first_crossing) {
+  // Ridges along game Y every 256 game units (2 world units), from -64 to 64 game units high;
+  // sampled every 32, world height 0.5 cos(pi x) at x = k / 4. A ray at world height 0.25 crosses
+  // the relief twice per ridge, 60 times over its length; the first crossing from x = -29.5 lies
+  // between the samples at -28.5 (height 0) and -28.25 (0.354), at -28.5 + 0.25 * 0.25 / 0.354.
+  game().set_terrain([](float x, float) { return 64 * std::cos(x * 2 * 3.14159265f / 256); });
+  ok("build_ground 8192 8192 32");
+  const float first = 28.5f - 0.25f * 0.25f / (0.5f * std::sqrt(0.5f));
+  const struct {
+    float x, z, dx, dz, length;
+    std::array<float, 3> hit;
+  } cases[] = {
+      {-29.5f, 0.3f, 1, 0, 60, {-first, 0.25f, 0.3f}},
+      {29.5f, -0.3f, -1, 0, 60, {first, 0.25f, -0.3f}},
+      {-29.5f, -29.5f, 1, 1, 84, {-first, 0.25f, -first}},
+      {-29.5f, 0.3f, 1, 0, 1.1f, {NAN, NAN, NAN}},  // ends short of the first crossing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.z));
+    ray(1, c.x, 0.25f, c.z, c.dx, 0, c.dz, c.length);
+    std::string reply = hit(1);
+    if (std::isnan(c.hit[0])) {
+      EXPECT_EQ(reply, "no col");
+      continue;
+    }
+    ASSERT_NE(reply, "no col");
+    std::array<float, 3> p = reals(reply);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.hit[k], 2e-3f) << reply;
+  }
+}
+
+TEST_F(ground, on_a_rough_terrain_no_crossing_lies_nearer_than_the_answer) {
+  // A checkerboard of bumps one sample across, with a slow wave over it: a ray skimming it crosses
+  // the relief more than 8 times on a few world units.
+  game().set_terrain([](float x, float y) {
+    const float pi = 3.14159265f;
+    return 64 * std::cos(x * pi / 32) * std::cos(y * pi / 32) +
+           20 * std::sin(x * 0.37f + y * 0.11f);
+  });
+  ok("build_ground 4096 4096 32");
+  const std::array<float, 3> origins[] = {
+      {10, 0, -5}, {10.07f, 0, -4.965f}, {10, 0.05f, -5}, {10.07f, 0.05f, -4.965f}};
+  const float d[3] = {-1 / 1.118034f, 0.001f / 1.118034f, 0.5f / 1.118034f};
+  for (const auto& o : origins) {
+    SCOPED_TRACE(std::to_string(o[0]) + " " + std::to_string(o[1]));
+    ray(1, o[0], o[1], o[2], d[0], d[1], d[2], 20);
+    std::string reply = hit(1);
+    ASSERT_NE(reply, "no col");
+    std::array<float, 3> p = reals(reply);
+    float distance = std::hypot(p[0] - o[0], p[1] - o[1], p[2] - o[2]);
+    // The same ray, ending just short of the answer, meets nothing.
+    ray(2, o[0], o[1], o[2], d[0], d[1], d[2], distance - 0.005f);
+    EXPECT_EQ(hit(2), "no col") << reply;
+  }
+}
+
 TEST_F(ground, rays_below_the_terrain_find_no_false_hit) {
   game().set_terrain(hills);
   ok("build_ground 4096 4096 32");
