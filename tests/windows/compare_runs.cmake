@@ -8,8 +8,13 @@ cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${PHYSIM}")
   message(FATAL_ERROR "no Linux physim at ${PHYSIM}: build the linux preset first")
 endif()
-get_filename_component(script_dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
+# Both run in a folder of the build, where the pictures of @snapshot lines go (files that the
+# script reads are found beside the script).
+get_filename_component(folder "${SCRIPT}" DIRECTORY)
+get_filename_component(folder "${folder}" NAME)
+set(run_dir "${CMAKE_CURRENT_BINARY_DIR}/same_as_linux/${folder}/${name}")
+file(MAKE_DIRECTORY "${run_dir}")
 
 # Fails with a diff when `linux` and `windows` differ; `what` names the stream.
 function(compare what linux windows)
@@ -27,10 +32,10 @@ endfunction()
 
 foreach(diagnostics stdout stderr)
   execute_process(COMMAND "${PHYSIM}" --diagnostics=${diagnostics} "${SCRIPT}"
-                  WORKING_DIRECTORY "${script_dir}"
+                  WORKING_DIRECTORY "${run_dir}"
                   OUTPUT_VARIABLE linux ERROR_VARIABLE linux_errors RESULT_VARIABLE linux_status)
   execute_process(COMMAND "${WINE}" "${HOST}" --diagnostics=${diagnostics} "${SCRIPT}"
-                  WORKING_DIRECTORY "${script_dir}"
+                  WORKING_DIRECTORY "${run_dir}"
                   OUTPUT_VARIABLE windows ERROR_VARIABLE windows_errors
                   RESULT_VARIABLE windows_status)
   if(NOT linux_status EQUAL windows_status)
