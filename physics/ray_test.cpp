@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "physics/diagnostics.h"
 #include "physics/ground.h"
@@ -108,24 +109,27 @@ bool nearest_in_stretch(const RayLine& line, dGeomID piece, dGeomID field, float
   return hit != nullptr;
 }
 
-// The nearest hit of the ray under test on a heightfield, piece by piece from the ray's origin.
-bool nearest_on_heightfield(RayTestState& test, const RayLine& line, dGeomID field,
-                            float spacing, dContactGeom& nearest) {
+// The nearest hit of the ray on a heightfield, piece by piece from the ray's origin.
+bool nearest_on_heightfield(PhysicsContext& ctx, dGeomID ray, const RayLine& line, dGeomID field,
+                            dContactGeom& nearest) {
   dReal box[6];
   dGeomGetAABB(field, box);
   float t0, t1;
   clip_to_box(line, box, t0, t1);
   if (!(t0 <= t1)) return false;
-  if (!test.piece) test.piece = dCreateRay(nullptr, 1);
-  dGeomRaySetFirstContact(test.piece, dGeomRayGetFirstContact(test.ray));
-  dGeomRaySetBackfaceCull(test.piece, dGeomRayGetBackfaceCull(test.ray));
-  dGeomRaySetClosestHit(test.piece, dGeomRayGetClosestHit(test.ray));
+  dGeomID& piece = ctx.ray_test.piece;
+  if (!piece) piece = dCreateRay(nullptr, 1);
+  dGeomRaySetFirstContact(piece, dGeomRayGetFirstContact(ray));
+  dGeomRaySetBackfaceCull(piece, dGeomRayGetBackfaceCull(ray));
+  dGeomRaySetClosestHit(piece, dGeomRayGetClosestHit(ray));
+  // The only heightfield is the ground.
+  float spacing = ctx.ground.step * k_game_to_world;
   float across = std::max(std::fabs(line.direction[0]), std::fabs(line.direction[2]));
   float reach = std::max(k_piece_samples * spacing, k_shortest_piece);
   float piece_length = across > 0 ? reach / across : INFINITY;
   for (float start = t0; start <= t1; start += piece_length) {
     float length = std::min(piece_length, t1 - start);
-    if (nearest_in_stretch(line, test.piece, field, start, length, nearest)) return true;
+    if (nearest_in_stretch(line, piece, field, start, length, nearest)) return true;
   }
   return false;
 }
@@ -175,8 +179,7 @@ void ray_near_callback(void* data, dGeomID o1, dGeomID o2) {
   dContactGeom contacts[k_max_ray_contacts];
   const dContactGeom* nearest = nullptr;
   if (dGeomGetClass(other) == dHeightfieldClass) {
-    float spacing = ctx.ground.step * k_game_to_world;
-    if (nearest_on_heightfield(test, line, other, spacing, contacts[0])) nearest = &contacts[0];
+    if (nearest_on_heightfield(ctx, test.ray, line, other, contacts[0])) nearest = &contacts[0];
   } else {
     // Colliders return contacts in no particular order (trimeshes in tree order), so every
     // contact is looked at.
@@ -192,6 +195,21 @@ void ray_near_callback(void* data, dGeomID o1, dGeomID o2) {
     test.distance = nearest->depth;
     for (int k = 0; k < 3; ++k) test.point[k] = p[k];
   }
+}
+
+int collide_ray_with_heightfield(PhysicsContext& ctx, dGeomID o1, dGeomID o2,
+                                 dContactGeom& contact) {
+  bool ray_first = dGeomGetClass(o1) == dRayClass;
+  dGeomID ray = ray_first ? o1 : o2;
+  if (!nearest_on_heightfield(ctx, ray, read_ray(ray), ray_first ? o2 : o1, contact)) return 0;
+  // As dCollide(o1, o2) gives it: the geoms in the pair's order, the normal turned with them.
+  contact.g1 = o1;
+  contact.g2 = o2;
+  if (!ray_first) {
+    for (int k = 0; k < 3; ++k) contact.normal[k] = -contact.normal[k];
+    std::swap(contact.side1, contact.side2);
+  }
+  return 1;
 }
 
 void ray_forget_geom(PhysicsContext& ctx, dGeomID geom) {

@@ -14,6 +14,12 @@ bool test_ray_against_world(PhysicsContext& ctx, int32_t id);
 // contacts lies on the ray, and then prints one "ray_last_col" line with its nearest such contact.
 void ray_near_callback(void* data, dGeomID o1, dGeomID o2);
 
+// The contact of a pair of a ray and a heightfield (in either order), as dCollide(o1, o2) would
+// give it but with the ray's nearest crossing on its segment, the heightfield met piece by piece
+// from the ray's origin. Returns 1, or 0 when the ray does not meet it.
+int collide_ray_with_heightfield(PhysicsContext& ctx, dGeomID o1, dGeomID o2,
+                                 dContactGeom& contact);
+
 // Drops a geom that is about to be destroyed from the ignore list and from the ray under test.
 void ray_forget_geom(PhysicsContext& ctx, dGeomID geom);
 

@@ -8,6 +8,7 @@
 #include "physics/contact_report.h"
 #include "physics/diagnostics.h"
 #include "physics/geom_lifetime.h"
+#include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "physics/world_bounds.h"
 
@@ -105,13 +106,20 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
 
   dContact contacts[k_max_contacts];
   fill_contact_surface(contacts);
-  int count = dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
+  int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
+  // A ray meets the ground as in a ray test: at its nearest crossing, found piece by piece, since
+  // in one piece a long ray over the ground would cost the square of its length on every step.
+  bool ray_on_ground = (c1 == dRayClass && c2 == dHeightfieldClass) ||
+                       (c1 == dHeightfieldClass && c2 == dRayClass);
+  int count = ray_on_ground
+                  ? collide_ray_with_heightfield(ctx, o1, o2, contacts[0].geom)
+                  : dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
   if (count == 0) return;
 
   record_contact(ctx, o1, o2, contacts[0]);
   // A ray contact's depth is its distance from the ray's origin, not a penetration: as a joint it
   // would shove the body at ERP x depth / step. Rays only report.
-  if (dGeomGetClass(o1) == dRayClass || dGeomGetClass(o2) == dRayClass) return;
+  if (c1 == dRayClass || c2 == dRayClass) return;
   for (int i = 0; i < count; ++i) {
     dJointID joint = dJointCreateContact(ctx.world, ctx.contact_group, &contacts[i]);
     dJointAttach(joint, b1, b2);

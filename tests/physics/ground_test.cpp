@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "physics/ground.h"
+#include "physics/ray_test.h"
 #include "tests/physics/ray_fixture.h"
 
 // While set, every allocation larger than this many bytes fails, as it would in a game process
@@ -276,6 +277,66 @@ TEST_F(ground, a_long_ray_over_many_ridges_answers_its_first_crossing) {
     ASSERT_NE(reply, "no col");
     std::array<float, 3> p = reals(reply);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.hit[k], 2e-3f) << reply;
+  }
+}
+
+TEST_F(ground, update_reports_a_ray_over_the_ground_at_its_nearest_crossing) {
+  const float first = 28.5f - 0.25f * 0.25f / (0.5f * std::sqrt(0.5f));
+  const struct {
+    const char* name;
+    game::Terrain terrain;
+    const char* ray;
+    std::array<float, 3> reported;  // NaN: no report
+  } cases[] = {
+      {"over many ridges", [](float x, float) { return 64 * std::cos(x * 2 * 3.14159265f / 256); },
+       "create_ray 1 -29.5 0.25 0.3 1 0 0 60", {-first, 0.25f, 0.3f}},
+      {"straight down onto a flat ground", [](float, float) { return 128.0f; },
+       "create_ray 1 3 5 4 0 -1 0 10", {3, 1, 4}},
+      {"wholly below the hills", hills, "create_ray 1 -10 -5 3 1 0 0 20", {NAN, NAN, NAN}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("init"), "ok");
+    game().set_terrain(c.terrain);
+    ok("build_ground 8192 8192 32");
+    ok(c.ray);
+    ok("register_on_collision 7");
+    uint64_t runs = game().callbacks_run;
+    ok("update 0.02");
+    if (std::isnan(c.reported[0])) {
+      EXPECT_EQ(game().callbacks_run, runs);
+      continue;
+    }
+    ASSERT_EQ(game().callbacks_run, runs + 1);
+    std::array<float, 3> p = reals(run("get_lc_pos"));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.reported[k], 2e-3f);
+    // Where the ray crosses once, the normal faces as ODE gives it for the pair in the order the
+    // pass met it.
+    const LastContact& last = ctx().last_contact;
+    dContactGeom direct[8];
+    if (dCollide(last.side1.geom, last.side2.geom, 8, direct, sizeof(dContactGeom)) == 1) {
+      std::array<float, 3> n = reals(run("get_lc_n"));
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(n[k], direct[0].normal[k], 1e-3f) << k;
+    }
+  }
+}
+
+TEST_F(ground, a_ray_ground_contact_is_the_one_dcollide_gives_in_either_order) {
+  game().set_terrain(slope);
+  ok("build_ground 4096 4096 32");
+  ray(1, 3.3f, 20, -4.1f, 0.1f, -1, 0.05f, 40);  // crosses the slope once
+  dGeomID ray_geom = ctx().rays.at(1), field = ctx().ground.geom;
+  for (auto [o1, o2] : {std::pair{ray_geom, field}, std::pair{field, ray_geom}}) {
+    dContactGeom direct[8], ours;
+    ASSERT_EQ(dCollide(o1, o2, 8, direct, sizeof(dContactGeom)), 1);
+    ASSERT_EQ(collide_ray_with_heightfield(ctx(), o1, o2, ours), 1);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ours.pos[k], direct[0].pos[k], 1e-4f) << k;
+      EXPECT_NEAR(ours.normal[k], direct[0].normal[k], 1e-5f) << k;
+    }
+    EXPECT_NEAR(ours.depth, direct[0].depth, 1e-4f);
+    EXPECT_EQ(ours.g1, o1);
+    EXPECT_EQ(ours.g2, o2);
   }
 }
 
