@@ -86,6 +86,16 @@ void ray_test_across_the_ground(benchmark::State& state) {
 }
 BENCHMARK(ray_test_across_the_ground)->Arg(2)->Arg(10)->Arg(40)->Arg(120);
 
+// "update" of a world with the ground and nothing else, and with one such ray 120 long kept in it:
+// the collide pass meets the ray with the ground on every step.
+void update_with_a_ray_across_the_ground(benchmark::State& state) {
+  RestingBodies scene(0);
+  scene.run("remove_ray 1");
+  if (state.range(0) != 0) scene.run("create_ray 2 -42.3 8.46 -42.3 1 -0.1 1 121.2");
+  for (auto _ : state) benchmark::DoNotOptimize(scene.session->call("phys: update 0.02"));
+}
+BENCHMARK(update_with_a_ray_across_the_ground)->ArgName("ray")->Arg(0)->Arg(1);
+
 // "build_ground" with its initial values: 513 x 513 samples, each one location move and one height
 // query, then the heightfield (replacing the previous one).
 void build_ground_command(benchmark::State& state) {
