@@ -24,15 +24,6 @@ HostArena::HostArena(size_t capacity)
 
 HostArena::~HostArena() { munmap(memory_, capacity_); }
 
-uint32_t HostArena::allocate(size_t size) {
-  size = (size + 15) & ~size_t(15);
-  if (used_ + size > capacity_) throw std::bad_alloc();
-  uint8_t* record = memory_ + used_;
-  used_ += size;
-  std::memset(record, 0, size);
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record));
-}
-
 CodeArea::CodeArea(size_t size)
     : memory_(map_low(size, PROT_READ | PROT_WRITE | PROT_EXEC)), size_(size) {
   std::memset(memory_, 0xCC, size_);  // int3: a stray call traps at once

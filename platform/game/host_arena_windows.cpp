@@ -53,15 +53,6 @@ HostArena::HostArena(size_t capacity)
 
 HostArena::~HostArena() { VirtualFree(memory_, 0, MEM_RELEASE); }
 
-uint32_t HostArena::allocate(size_t size) {
-  size = (size + 15) & ~size_t(15);
-  if (used_ + size > capacity_) throw std::bad_alloc();
-  uint8_t* record = memory_ + used_;
-  used_ += size;
-  std::memset(record, 0, size);
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record));
-}
-
 // The area is the module's own image from its base, so base + offset is an address in Game.dll.
 CodeArea::CodeArea(size_t size)
     : memory_(reinterpret_cast<uint8_t*>(module_of_code_area())), size_(size) {
