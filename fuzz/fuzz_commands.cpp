@@ -15,6 +15,7 @@
 #include "host/hooks.h"
 #include "physics/diagnostics.h"
 #include "tools/plugin_session.h"
+#include "tools/script_words.h"
 
 namespace {
 
@@ -60,19 +61,6 @@ game::Handle budgeted_string_function(game::Handle string) {
 }
 
 void drop_diagnostics(void*, std::string_view) {}
-
-std::string_view next_word(std::string_view& rest) {
-  size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    rest = {};
-    return {};
-  }
-  rest.remove_prefix(start);
-  size_t end = rest.find(' ');
-  std::string_view word = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  return word;
-}
 
 class CommandScript {
  public:
@@ -121,19 +109,19 @@ class CommandScript {
 
   void run_directive(std::string_view directive) {
     std::string_view rest = directive;
-    std::string_view name = next_word(rest);
+    std::string_view name = phys::next_word(rest);
     if (name == "callback") {
-      uint32_t handle = static_cast<uint32_t>(phys::parse_int(next_word(rest)));
+      uint32_t handle = static_cast<uint32_t>(phys::parse_int(phys::next_word(rest)));
       if (!rest.empty()) session_.game.add_callback_line(handle, std::string(rest));
     } else if (name == "repeat") {
-      int32_t count = phys::parse_int(next_word(rest));
+      int32_t count = phys::parse_int(phys::next_word(rest));
       if (count > k_repeat_limit) count = k_repeat_limit;
       for (int32_t i = 0; i < count && g_calls < k_call_budget; ++i) send(rest);
     } else if (name == "terrain") {
-      std::string_view kind = next_word(rest);
-      float a = phys::parse_real(next_word(rest));
-      float b = phys::parse_real(next_word(rest));
-      float c = phys::parse_real(next_word(rest));
+      std::string_view kind = phys::next_word(rest);
+      float a = phys::parse_real(phys::next_word(rest));
+      float b = phys::parse_real(phys::next_word(rest));
+      float c = phys::parse_real(phys::next_word(rest));
       if (kind == "flat") session_.game.set_terrain([a](float, float) { return a; });
       if (kind == "plane") {
         session_.game.set_terrain([a, b, c](float x, float y) { return a * x + b * y + c; });

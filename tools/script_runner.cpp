@@ -8,6 +8,7 @@
 
 #include "command/number_text.h"
 #include "command/text_format.h"
+#include "tools/script_words.h"
 #include "tools/terrain_files.h"
 
 namespace phys {
@@ -15,20 +16,6 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// Splits off the first blank-separated word.
-std::string_view next_word(std::string_view& rest) {
-  size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    rest = {};
-    return {};
-  }
-  rest.remove_prefix(start);
-  size_t end = rest.find(' ');
-  std::string_view word = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  return word;
 }
 
 bool read_number(std::string_view word, double* value) {
