@@ -1,23 +1,14 @@
 #include "physics/mesh_geom.h"
 
 #include <cassert>
-#include <cmath>
 
-#include "command/command_spec.h"
 #include "physics/diagnostics.h"
 
 namespace phys {
 
-bool mesh_can_become_geom(const MeshRecord& record) {
-  if (record.face_normals.empty()) return false;
-  for (const MeshVector& v : record.vertices) {
-    if (!(std::fabs(v.x) <= k_world_bound && std::fabs(v.y) <= k_world_bound &&
-          std::fabs(v.z) <= k_world_bound)) {
-      return false;
-    }
-  }
-  return true;
-}
+// The loader refuses vertices that are not finite or lie beyond the world bound, so a stored
+// record only lacks what a geom needs when it has no triangle.
+bool mesh_can_become_geom(const MeshRecord& record) { return !record.face_normals.empty(); }
 
 dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id) {
   assert(mesh_id >= 0 && static_cast<size_t>(mesh_id) < ctx.meshes.size());

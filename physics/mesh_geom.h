@@ -8,7 +8,7 @@
 namespace phys {
 
 // Whether a record can become a trimesh geom: it has a triangle (ODE gives an empty trimesh a NaN
-// bounding box, which its hash space cannot place) and every vertex lies within the world bound.
+// bounding box, which its hash space cannot place). Its vertices were bounded when it was loaded.
 bool mesh_can_become_geom(const MeshRecord& record);
 
 // Builds trimesh data over the library record (which the caller has checked) and a trimesh geom in
