@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
+#include "bench/bench_session.h"
 #include "binding/sync_bound_bodies.h"
-#include "physics/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace {
@@ -32,16 +32,11 @@ namespace {
 
 constexpr int k_bodies = 1000;
 
-void drop_diagnostics(void*, std::string_view) {}
-
 // 1000 bodies without shapes (so no contacts), each bound to a unit of its own, in a world without
 // gravity and without damping: a body moves only when it is given a velocity, and then keeps it.
 // Every unit has been placed once.
-struct BoundScene {
+struct BoundScene : BenchSession {
   explicit BoundScene(bool moving) {
-    set_diagnostic_target({drop_diagnostics, nullptr});
-    session = std::make_unique<PluginSession>();
-    session->run("init");
     dWorldSetGravity(session->ctx.world, 0, 0, 0);
     for (int i = 1; i <= k_bodies; ++i) {
       std::string id = std::to_string(i);
@@ -55,17 +50,11 @@ struct BoundScene {
     }
     session->run("update 0.02");
   }
-  ~BoundScene() {
-    session.reset();
-    set_diagnostic_target({nullptr, nullptr});
-  }
 
   uint64_t host_calls() {
     game::Game& g = session->game;
     return g.units().objects_looked_up + g.units().unit_moves + g.location_moves + g.height_queries;
   }
-
-  std::unique_ptr<PluginSession> session;
 };
 
 // "update" as a script sends it: the whole command path, the step and the synchronisation.

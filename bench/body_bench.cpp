@@ -8,30 +8,20 @@
 #include <cstring>
 #include <memory>
 
-#include "physics/diagnostics.h"
+#include "bench/bench_session.h"
 #include "physics/ode_types.h"
 #include "tools/plugin_session.h"
 
 namespace phys {
 namespace {
 
-void drop_diagnostics(void*, std::string_view) {}
-
 // A plug-in over a simulated game with diagnostics silenced and body 1, a unit box, in the world.
-struct BodyScene {
+struct BodyScene : BenchSession {
   BodyScene() {
-    set_diagnostic_target({drop_diagnostics, nullptr});
-    session = std::make_unique<PluginSession>();
-    session->run("init");
-    session->run("create_body 1");
-    session->run("set_shape_box 1 1 1 1");
-  }
-  ~BodyScene() {
-    session.reset();
-    set_diagnostic_target({nullptr, nullptr});
+    run("create_body 1");
+    run("set_shape_box 1 1 1 1");
   }
   dBodyID body() const { return session->ctx.bodies.at(1).body; }
-  std::unique_ptr<PluginSession> session;
 };
 
 void command_path(benchmark::State& state, const char* host_string) {

@@ -1,28 +1,12 @@
 // The cost of the command path: a host string through the hooked function to its reply.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_session.h"
 #include "command/dispatch.h"
-#include "physics/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace phys {
 namespace {
-
-void drop_diagnostics(void*, std::string_view) {}
-
-// A plug-in over a simulated game with diagnostics silenced and the world initialised.
-struct BenchSession {
-  BenchSession() {
-    set_diagnostic_target({drop_diagnostics, nullptr});
-    session = std::make_unique<PluginSession>();
-    session->run("init");
-  }
-  ~BenchSession() {
-    session.reset();
-    set_diagnostic_target({nullptr, nullptr});
-  }
-  std::unique_ptr<PluginSession> session;
-};
 
 void update_on_an_empty_world(benchmark::State& state) {
   BenchSession bench;

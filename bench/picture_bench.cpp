@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "physics/diagnostics.h"
+#include "bench/bench_session.h"
 #include "tools/plugin_session.h"
 #include "tools/trace_writer.h"
 #include "tools/world_picture.h"
@@ -15,15 +15,10 @@
 namespace phys {
 namespace {
 
-void drop_diagnostics(void*, std::string_view) {}
-
 // A plug-in with diagnostics silenced, a ground of 129 x 129 samples over 32 world units on the
 // simulated game's terrain, and `count` unit boxes resting on it in a square grid.
-struct BoxesOnGround {
+struct BoxesOnGround : BenchSession {
   explicit BoxesOnGround(int count) {
-    set_diagnostic_target({drop_diagnostics, nullptr});
-    session = std::make_unique<PluginSession>();
-    run("init");
     run("build_ground 4096 4096 32");
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
@@ -36,12 +31,6 @@ struct BoxesOnGround {
     }
     for (int i = 0; i < 20; ++i) run("update 0.02");
   }
-  ~BoxesOnGround() {
-    session.reset();
-    set_diagnostic_target({nullptr, nullptr});
-  }
-  std::string run(const std::string& command) { return session->run(command); }
-  std::unique_ptr<PluginSession> session;
 };
 
 // One picture's SVG text: the extent, the layout and every shape, the ground's contours and

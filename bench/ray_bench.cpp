@@ -8,23 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "physics/diagnostics.h"
+#include "bench/bench_session.h"
 #include "physics/ray_test.h"
 #include "tools/plugin_session.h"
 
 namespace phys {
 namespace {
 
-void drop_diagnostics(void*, std::string_view) {}
-
 // A plug-in over a simulated game with diagnostics silenced, the default 128 x 128 ground on a
 // flat terrain, `count` boxes of side 0.5 resting on it in a square grid, and ray 1 cast straight
 // down onto the box nearest the centre.
-struct RestingBodies {
+struct RestingBodies : BenchSession {
   explicit RestingBodies(int count) {
-    set_diagnostic_target({drop_diagnostics, nullptr});
-    session = std::make_unique<PluginSession>();
-    run("init");
     run("build_ground 16384 16384 32");
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
@@ -37,12 +32,6 @@ struct RestingBodies {
     for (int i = 0; i < 20; ++i) run("update 0.02");
     run("create_ray 1 0.1 5 0.1 0 -1 0 10");
   }
-  ~RestingBodies() {
-    session.reset();
-    set_diagnostic_target({nullptr, nullptr});
-  }
-  std::string run(const std::string& command) { return session->run(command); }
-  std::unique_ptr<PluginSession> session;
 };
 
 void ray_test_command_path(benchmark::State& state) {
