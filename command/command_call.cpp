@@ -16,7 +16,7 @@ CommandCall::CommandCall(PhysicsContext& context, std::string_view command_text)
 
 int32_t CommandCall::int_arg(size_t i) const { return parse_int(token(i)); }
 
-float CommandCall::real_arg(size_t i) const { return parse_real(token(i)); }
+float CommandCall::read_real(size_t i) const { return parse_real(token(i)); }
 
 void CommandCall::reply_reals(float x, float y, float z) { reply_format("%f %f %f", x, y, z); }
 

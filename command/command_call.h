@@ -16,6 +16,7 @@ struct PhysicsContext;
 // Holds the longest reply that can occur: two 10-digit ids and seven reals of up to 48 characters.
 constexpr size_t k_reply_buffer_size = 512;
 constexpr size_t k_max_tokens = k_max_args + 1;
+static_assert(k_max_tokens <= 32, "one bit a token marks the reals kept by CommandCall");
 
 class CommandCall {
  public:
@@ -30,7 +31,16 @@ class CommandCall {
 
   // Argument readers by token position. A reader never fails: what it cannot read reads as 0.
   int32_t int_arg(size_t i) const;
-  float real_arg(size_t i) const;
+  float real_arg(size_t i) const {
+    return (read_reals_ >> i) & 1u ? reals_[i] : read_real(i);
+  }
+  // Reads token i as a real once and keeps the value for real_arg: the table's argument checks
+  // read every real before the handler asks for it again.
+  float keep_real(size_t i) {
+    reals_[i] = read_real(i);
+    read_reals_ |= 1u << i;
+    return reals_[i];
+  }
   std::string_view text_arg(size_t i) const { return token(i); }
 
   void reply_ok() { reply_ = "ok"; }
@@ -44,8 +54,12 @@ class CommandCall {
   const char* reply_text() const { return reply_; }
 
  private:
+  float read_real(size_t i) const;
+
   std::array<std::string_view, k_max_tokens> tokens_;
   size_t token_count_ = 0;
+  std::array<float, k_max_tokens> reals_;
+  uint32_t read_reals_ = 0;  // bit i: reals_[i] holds token i read as a real
   const char* reply_ = "ok";
   char buffer_[k_reply_buffer_size];
 };

@@ -15,10 +15,11 @@ namespace {
 
 constexpr const char* k_version = "concept-150924";
 
-// Whether an argument's value is one the world can take.
-bool argument_ok(ArgKind kind, std::string_view token) {
+// Whether the value of token i is one the world can take. A real is kept in the call, so the
+// handler does not read it again.
+bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
   if (kind == ArgKind::integer || kind == ArgKind::text || kind == ArgKind::mesh_text) return true;
-  float value = parse_real(token);
+  float value = call.keep_real(i);
   if (!std::isfinite(value)) return false;
   switch (kind) {
     case ArgKind::coordinate: return std::fabs(value) <= k_world_bound;
@@ -31,13 +32,13 @@ bool argument_ok(ArgKind kind, std::string_view token) {
 }
 
 // The checks every table command passes before its handler runs. Returns the refusal, or null.
-const char* refusal(const CommandSpec& spec, const CommandCall& call) {
+const char* refusal(const CommandSpec& spec, CommandCall& call) {
   const PhysicsContext& ctx = call.ctx;
   if (spec.needs_world && !ctx.has_world) return "no world";
   if (spec.needs_world && ctx.broken) return "ode failed";
   if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return "busy";
   for (size_t i = 0; i < spec.arg_count; ++i) {
-    if (!argument_ok(spec.args[i].kind, call.token(i + 1))) return "bad value";
+    if (!argument_ok(spec.args[i].kind, call, i + 1)) return "bad value";
   }
   return nullptr;
 }
