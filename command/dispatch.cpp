@@ -6,7 +6,6 @@
 
 #include "command/command_call.h"
 #include "command/command_table.h"
-#include "command/number_text.h"
 #include "physics/physics_context.h"
 #include "physics/world.h"
 
