@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "platform/detours/code_memory.h"
+#include "tests/detours/byte_text.h"
 
 namespace hook_test {
-
-using Bytes = std::vector<uint8_t>;
 
 // Simulated process memory that records protection changes, writes and faults it was told to inject.
 class BufferCodeMemory final : public hook::CodeMemory {

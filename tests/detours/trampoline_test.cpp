@@ -4,24 +4,17 @@
 
 #include <vector>
 
+#include "tests/detours/byte_text.h"
+
 namespace {
 
 using hook::TrampolineError;
-using Bytes = std::vector<uint8_t>;
+using hook_test::Bytes;
+using hook_test::le32;
+using hook_test::operator+;
 
 constexpr uint32_t k_target = 0x00401000;
 constexpr uint32_t k_tramp = 0x10000000;
-
-// Little-endian bytes of a 32-bit value, for writing expected rel32 fields.
-Bytes le32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A prologue, where it and its trampoline live, and the trampoline that must come out.
 struct PrologueCase {

@@ -15,6 +15,8 @@ using hook::HookTransaction;
 using hook::LONG;
 using hook::PVOID;
 using hook_test::Bytes;
+using hook_test::le32;
+using hook_test::operator+;
 using hook_test::BufferCodeMemory;
 
 constexpr uint32_t k_code_base = 0x00401000;
@@ -36,16 +38,6 @@ PVOID as_pointer(uint32_t address) { return reinterpret_cast<PVOID>(uintptr_t{ad
 
 uint32_t as_address(PVOID pointer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-Bytes le32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // A simulated process with three hookable functions, their hook pointers and a transaction.
