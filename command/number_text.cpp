@@ -14,10 +14,12 @@ bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-size_t skip_space(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  return i;
+// Moves *i past leading white space and one sign, as atoi and atof read them; true for '-'.
+bool skip_space_and_sign(std::string_view text, size_t* i) {
+  *i = 0;
+  while (*i < text.size() && is_space(text[*i])) ++*i;
+  if (*i < text.size() && (text[*i] == '+' || text[*i] == '-')) return text[(*i)++] == '-';
+  return false;
 }
 
 // Whether a number that from_chars found out of range is too large (true) or too small: the
@@ -115,12 +117,8 @@ size_t parse_unsigned(std::string_view text, T* value) {
 
 template <typename T>
 T parse_signed_real(std::string_view text, size_t* consumed) {
-  size_t i = skip_space(text);
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  size_t i = 0;
+  bool negative = skip_space_and_sign(text, &i);
   T value = 0;
   size_t used = parse_unsigned(text.substr(i), &value);
   if (used == 0) {
@@ -134,12 +132,8 @@ T parse_signed_real(std::string_view text, size_t* consumed) {
 }  // namespace
 
 int32_t parse_int(std::string_view text) {
-  size_t i = skip_space(text);
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  size_t i = 0;
+  bool negative = skip_space_and_sign(text, &i);
   int64_t value = 0;
   for (; i < text.size() && is_digit(text[i]); ++i) {
     value = value * 10 + (text[i] - '0');
