@@ -33,7 +33,7 @@ bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
 // The checks every table command passes before its handler runs. Returns the refusal, or null.
 const char* refusal(const CommandSpec& spec, CommandCall& call) {
   const PhysicsContext& ctx = call.ctx;
-  if (spec.needs_world && !ctx.has_world) return "no world";
+  if (spec.needs_world && !ctx.has_world()) return "no world";
   if (spec.needs_world && ctx.broken) return "ode failed";
   if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return "busy";
   for (size_t i = 0; i < spec.arg_count; ++i) {

@@ -35,7 +35,7 @@ void destroy_geom(PhysicsContext& ctx, dGeomID geom) {
 }
 
 void release_world(PhysicsContext& ctx) {
-  if (!ctx.has_world) return;
+  if (!ctx.has_world()) return;
   // Every geom is told while its body is still attached, so frozen contact ids come out right.
   int count = dSpaceGetNumGeoms(ctx.space);
   for (int i = 0; i < count; ++i) forget_geom(ctx, dSpaceGetGeom(ctx.space, i));
@@ -48,7 +48,6 @@ void release_world(PhysicsContext& ctx) {
   ctx.world = nullptr;
   ctx.space = nullptr;
   ctx.contact_group = nullptr;
-  ctx.has_world = false;
 }
 
 }  // namespace phys

@@ -33,9 +33,8 @@ struct PhysicsContext {
   dSpaceID space = nullptr;
   dJointGroupID contact_group = nullptr;
   HostHandle host_location = 0;
+  // Whether ODE is initialised (dInitODE2 succeeded and no dCloseODE followed).
   bool initialised = false;
-  // Whether the handles above name a live world (false after a failed re-initialisation).
-  bool has_world = false;
   // Set when ODE reported an error inside a command: its state may be half-updated.
   bool broken = false;
 
@@ -54,6 +53,9 @@ struct PhysicsContext {
   std::vector<DeferredRemoval> deferred_removals;
 
   explicit PhysicsContext(const HostApi& api) : host(api) {}
+  // Whether the handles above name a live world (not before the first "init", nor after a failed
+  // re-initialisation).
+  bool has_world() const { return world != nullptr; }
   ~PhysicsContext();
   PhysicsContext(const PhysicsContext&) = delete;
   PhysicsContext& operator=(const PhysicsContext&) = delete;

@@ -59,6 +59,7 @@ bool init_world(PhysicsContext& ctx) {
   if (ctx.initialised) {
     release_world(ctx);
     dCloseODE();
+    ctx.initialised = false;  // until dInitODE2 succeeds again
     ctx.bodies.clear();
     ctx.geoms.clear();
     ctx.rays.clear();
@@ -76,7 +77,6 @@ bool init_world(PhysicsContext& ctx) {
   dWorldSetLinearDamping(ctx.world, 0.01f);
   dWorldSetAngularDamping(ctx.world, 0.01f);
   ctx.initialised = true;
-  ctx.has_world = true;
   ctx.broken = false;
 
   float x = 0, y = 0;

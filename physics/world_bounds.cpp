@@ -32,7 +32,7 @@ bool body_in_bound(dBodyID body) {
 }
 
 void disable_bodies_out_of_bound(PhysicsContext& ctx) {
-  if (!ctx.has_world) return;
+  if (!ctx.has_world()) return;
   int count = dSpaceGetNumGeoms(ctx.space);
   for (int i = 0; i < count; ++i) {
     dGeomID geom = dSpaceGetGeom(ctx.space, i);
