@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "physics/ode_types.h"
 #include "physics/world.h"
 #include "tools/plugin_session.h"

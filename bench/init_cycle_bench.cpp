@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace phys {

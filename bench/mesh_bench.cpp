@@ -11,7 +11,7 @@
 #include <string>
 
 #include "command/dispatch.h"
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace phys {

@@ -1,4 +1,5 @@
 #include "binding/binding_commands.h"
+#include "protocol/reply_words.h"
 
 #include "binding/find_bone.h"
 #include "binding/sync_bound_bodies.h"
@@ -27,7 +28,7 @@ void handle_set_root_bone(CommandCall& call) {
   record.root_bone = find_bone(call.ctx.host, record.unit, call.text_arg(2), &which);
   if (which == k_neither_table) {
     record.root_bone = 0;
-    call.reply("not found");
+    call.reply(k_reply_not_found);
   }
 }
 

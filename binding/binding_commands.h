@@ -1,7 +1,7 @@
 // The commands that bind bodies to game units and model bones.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

@@ -6,12 +6,10 @@
 #include "binding/host_model.h"
 #include "host/host_memory.h"
 #include "physics/world_bounds.h"
+#include "physics/world_scale.h"
 
 namespace phys {
 namespace {
-
-// World lengths are game lengths divided by this.
-constexpr float k_game_units_per_world_unit = 128;
 
 // A body's pose in the game's terms: position in game units with the record's offset added, the
 // height above the terrain, and the rotation in the order the bone stores it.

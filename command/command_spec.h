@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/arguments.h"
+#include "protocol/reply_form.h"
+
 namespace phys {
 
 class CommandCall;
@@ -60,49 +63,12 @@ enum class CommandId : uint8_t {
 };
 constexpr size_t k_command_count = 44;
 
-// How an argument token is read and which values are refused with "bad value" before the handler
-// runs. Every real must be finite once narrowed to 32 bits.
-enum class ArgKind : uint8_t {
-  integer,     // atoi, saturated to 32 bits
-  real,        // atof narrowed to float, finite
-  coordinate,  // a world position: |value| <= k_world_bound
-  length,      // a world size: 0 < value <= k_world_bound
-  mass,        // 0 < value
-  velocity,    // |value| <= k_speed_bound
-  step,        // a step size in seconds: 0 < value
-  text,        // the token as it stands
-  mesh_text,   // everything from the 14th character of the command text on
-};
-
-// The world bound: far beyond any map, far below where ODE's hash space gives up.
-constexpr float k_world_bound = 100000.0f;
-constexpr float k_speed_bound = 1000000.0f;
-
-struct ArgSpec {
-  ArgKind kind;
-  std::string_view name;
-  std::string_view unit;  // "world units", "game units", "radians", ... or empty
-};
-
-// The forms a reply takes.
-enum class ReplyForm : uint8_t {
-  ok,               // "ok"
-  ok_or_not_found,  // "ok" or "not found"
-  three_reals,      // "%f %f %f"
-  ray_hit,          // "%f %f %f" or "no col"
-  contact_info,     // "%u %u %f %f %f %f %f %f %f"
-  id_or_zero,       // "%d" or "0"
-  mesh_id,          // decimal integer, "-1" when the text is refused
-};
-
 // What a command does when a collision callback sends it while "update" is inside its collide pass.
 enum class InPass : uint8_t {
   serve,   // runs as anywhere else
   defer,   // replies at once; the destruction waits for the end of the pass
   refuse,  // replies "busy" and changes nothing
 };
-
-constexpr size_t k_max_args = 8;
 
 struct CommandSpec {
   std::string_view name;
@@ -111,9 +77,18 @@ struct CommandSpec {
   std::array<ArgSpec, k_max_args> args;
   uint8_t arg_count;
   ReplyForm reply;
+  // The words the row gives besides its form and the shared rule ("not found", "no col", ...).
+  ReplyWords words;
   bool needs_world;
   InPass in_pass;
   std::string_view summary;
+
+  // Every word the row may reply instead of its form: its own and the shared rule's.
+  constexpr ReplyWords all_words() const {
+    bool checked = false;
+    for (size_t i = 0; i < arg_count; ++i) checked = checked || is_checked(args[i].kind);
+    return words | shared_reply_words(needs_world, in_pass == InPass::refuse, checked);
+  }
 };
 
 }  // namespace phys

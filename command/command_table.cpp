@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "binding/binding_commands.h"
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 #include "physics/body_commands.h"
 #include "physics/contact_commands.h"
 #include "physics/ground_commands.h"
@@ -11,13 +11,10 @@
 #include "physics/ray_commands.h"
 #include "physics/shape_commands.h"
 #include "physics/static_geom_commands.h"
-#include "physics/world_commands.h"
+#include "binding/update_command.h"
 
 namespace phys {
 namespace {
-
-// Replies "null" for a command whose handler is not part of this build yet.
-[[maybe_unused]] void handle_not_built(CommandCall& call) { call.reply("null"); }
 
 constexpr ArgSpec arg(ArgKind kind, std::string_view name, std::string_view unit = {}) {
   return ArgSpec{kind, name, unit};
@@ -33,17 +30,35 @@ constexpr ArgSpec velocity(std::string_view name, std::string_view unit) {
   return arg(ArgKind::velocity, name, unit);
 }
 
+// A row's reply form with the words of its own that it may give instead.
+struct Replies {
+  ReplyForm form;
+  ReplyWords words;
+};
+
 constexpr CommandSpec command(std::string_view name, CommandId id, CommandHandler handler,
-                              std::initializer_list<ArgSpec> args, ReplyForm reply, bool needs_world,
+                              std::initializer_list<ArgSpec> args, Replies reply, bool needs_world,
                               InPass in_pass, std::string_view summary) {
-  CommandSpec spec{name, id, handler, {}, 0, reply, needs_world, in_pass, summary};
+  CommandSpec spec{name, id, handler, {}, 0, reply.form, reply.words, needs_world, in_pass, summary};
   for (const ArgSpec& a : args) spec.args[spec.arg_count++] = a;
   return spec;
 }
 
 constexpr bool world = true;
 constexpr bool no_world = false;
-using R = ReplyForm;
+namespace R {
+using W = ReplyWord;
+constexpr Replies ok{ReplyForm::ok, 0};
+constexpr Replies ok_or_not_found{ReplyForm::ok, static_cast<ReplyWords>(W::not_found)};
+constexpr Replies ok_not_found_or_bad_value{ReplyForm::ok, W::not_found | W::bad_value};
+constexpr Replies three_reals{ReplyForm::three_reals, 0};
+constexpr Replies three_reals_or_not_found{ReplyForm::three_reals,
+                                           static_cast<ReplyWords>(W::not_found)};
+constexpr Replies ray_hit{ReplyForm::three_reals, static_cast<ReplyWords>(W::no_col)};
+constexpr Replies contact_info{ReplyForm::contact_info, 0};
+constexpr Replies id_or_zero{ReplyForm::id_or_zero, 0};
+constexpr Replies mesh_id{ReplyForm::mesh_id, 0};
+}  // namespace R
 using P = InPass;
 using K = ArgKind;
 
@@ -87,7 +102,7 @@ constexpr CommandSpec k_table[] = {
              arg(K::real, "y", "game units")},
             R::ok, world, P::serve, "Sets the offset added when placing the bound unit or bone."),
     command("get_position", CommandId::get_position, handle_get_position, {body_id},
-            R::three_reals, world, P::serve, "Replies the body's position."),
+            R::three_reals_or_not_found, world, P::serve, "Replies the body's position."),
     command("register_on_collision", CommandId::register_on_collision,
             handle_register_on_collision, {arg(K::integer, "callback handle")}, R::ok, no_world,
             P::serve,
@@ -97,7 +112,7 @@ constexpr CommandSpec k_table[] = {
             "Replies both body ids, position, normal and depth of the last contact."),
     command("create_ball_joint", CommandId::create_ball_joint, handle_create_ball_joint,
             {arg(K::integer, "first body id"), arg(K::integer, "second body id")},
-            R::ok_or_not_found, world, P::serve,
+            R::ok_not_found_or_bad_value, world, P::serve,
             "Joins two bodies (or one body and the static world) with a universal joint."),
     command("assign_body_to_bone", CommandId::assign_body_to_bone, handle_assign_body_to_bone,
             {body_id, arg(K::integer, "unit handle"), arg(K::text, "bone name")}, R::ok, world,
@@ -112,8 +127,8 @@ constexpr CommandSpec k_table[] = {
              arg(K::real, "fy", "world force units"), arg(K::real, "fz", "world force units")},
             R::ok_or_not_found, world, P::serve, "Adds a force that acts during the next step."),
     command("get_linear_velocity", CommandId::get_linear_velocity, handle_get_linear_velocity,
-            {body_id}, R::three_reals, world, P::serve, "Replies the body's linear velocity."),
-    command("get_rotation", CommandId::get_rotation, handle_get_rotation, {body_id}, R::three_reals,
+            {body_id}, R::three_reals_or_not_found, world, P::serve, "Replies the body's linear velocity."),
+    command("get_rotation", CommandId::get_rotation, handle_get_rotation, {body_id}, R::three_reals_or_not_found,
             world, P::serve, "Replies the first row of the body's rotation matrix."),
     command("create_geom_box", CommandId::create_geom_box, handle_create_geom_box,
             {geom_id, length("lx"), length("ly"), length("lz")}, R::ok, world, P::serve,
@@ -127,7 +142,7 @@ constexpr CommandSpec k_table[] = {
             {arg(K::mesh_text, "mesh text")}, R::mesh_id, no_world, P::serve,
             "Reads a mesh from OBJ text and replies its mesh id."),
     command("create_geom_trimesh", CommandId::create_geom_trimesh, handle_create_geom_trimesh,
-            {geom_id, arg(K::integer, "mesh id")}, R::ok_or_not_found, world, P::serve,
+            {geom_id, arg(K::integer, "mesh id")}, R::ok_not_found_or_bad_value, world, P::serve,
             "Creates a static triangle mesh from a loaded mesh under the id."),
     command("set_shape_capsule", CommandId::set_shape_capsule, handle_set_shape_capsule,
             {body_id, length("radius"), length("length")}, R::ok_or_not_found, world, P::serve,

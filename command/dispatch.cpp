@@ -1,18 +1,20 @@
 #include "command/dispatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "command/command_call.h"
 #include "command/command_table.h"
+#include "protocol/command_call.h"
+#include "protocol/reply_words.h"
 #include "physics/physics_context.h"
 #include "physics/world.h"
 
 namespace phys {
 namespace {
-
-constexpr const char* k_version = "concept-150924";
 
 // Whether the value of token i is one the world can take. A real is kept in the call, so the
 // handler does not read it again.
@@ -33,18 +35,18 @@ bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
 // The checks every table command passes before its handler runs. Returns the refusal, or null.
 const char* refusal(const CommandSpec& spec, CommandCall& call) {
   const PhysicsContext& ctx = call.ctx;
-  if (spec.needs_world && !ctx.has_world()) return "no world";
-  if (spec.needs_world && ctx.broken) return "ode failed";
-  if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return "busy";
+  if (spec.needs_world && !ctx.has_world()) return k_reply_no_world;
+  if (spec.needs_world && ctx.broken) return k_reply_ode_failed;
+  if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return k_reply_busy;
   for (size_t i = 0; i < spec.arg_count; ++i) {
-    if (!argument_ok(spec.args[i].kind, call, i + 1)) return "bad value";
+    if (!argument_ok(spec.args[i].kind, call, i + 1)) return k_reply_bad_value;
   }
   return nullptr;
 }
 
 const char* run_init(PhysicsContext& ctx) {
-  if (ctx.collide_pass_depth > 0) return "busy";
-  return init_world(ctx) ? "ok" : "ode failed";
+  if (ctx.collide_pass_depth > 0) return k_reply_busy;
+  return init_world(ctx) ? k_reply_ok : k_reply_ode_failed;
 }
 
 // The first row whose name the text begins with. The first byte is compared before the rest, which
@@ -64,11 +66,11 @@ const char* guarded(PhysicsContext& ctx, Run&& run) {
     return run();
   } catch (const OdeFailure&) {
     ctx.broken = true;
-    return "ode failed";
+    return k_reply_ode_failed;
   } catch (const std::bad_alloc&) {
-    return "no memory";
+    return k_reply_no_memory;
   } catch (...) {
-    return "ode failed";
+    return k_reply_ode_failed;
   }
 }
 
@@ -83,7 +85,7 @@ HostHandle dispatch_command(PhysicsContext& ctx, std::string_view text) {
   } else if (const CommandSpec* spec = find_command(text)) {
     return execute_command(ctx, text, spec->id);
   } else {
-    reply = "null";
+    reply = k_reply_null;
   }
   return ctx.host.host_text_to_string(reply);
 }
@@ -96,6 +98,14 @@ HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId
     spec.handler(call);
     return call.reply_text();
   });
+#ifdef PHYS_CHECK_REPLIES
+  // A reply outside its row's form is a fault of ours: the row and docs/commands.md would lie.
+  if (!reply_fits(spec.reply, spec.all_words(), reply)) {
+    std::fprintf(stderr, "reply \"%s\" to \"%.*s\" is outside the form of its table row\n", reply,
+                 static_cast<int>(std::min<size_t>(text.size(), 80)), text.data());
+    std::abort();
+  }
+#endif
   return ctx.host.host_text_to_string(reply);
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "command/number_text.h"
-#include "host/hooks.h"
-#include "physics/diagnostics.h"
+#include "text/number_text.h"
+#include "entry/hooks.h"
+#include "text/diagnostics.h"
 #include "tools/plugin_session.h"
 #include "tools/script_words.h"
 

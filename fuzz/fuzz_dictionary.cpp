@@ -8,14 +8,10 @@
 #include <string_view>
 
 #include "command/command_table.h"
+#include "protocol/reply_words.h"
 
 namespace {
 
-// Every reply word the plug-in gives, besides formatted numbers.
-constexpr std::string_view k_reply_words[] = {
-    "concept-150924", "ok",        "null",     "not found", "no col", "ode failed",
-    "busy",           "bad value", "no world", "no memory", "-1",
-};
 constexpr std::string_view k_other_words[] = {
     "phys: ", "ver", "init", "@callback ", "@repeat ", "@terrain flat ", "@terrain plane ",
     " <<END\n", "\nEND\n", "v ", "vn ", "f ", "1//1 2//1 3//1", "nan", "inf", "-0", "1e39",
@@ -39,7 +35,7 @@ std::string dictionary() {
     add(out, spec.name);
     add(out, "\nphys: " + std::string(spec.name) + " ");
   }
-  for (std::string_view word : k_reply_words) add(out, word);
+  for (std::string_view word : phys::k_all_reply_words) add(out, word);
   return out;
 }
 

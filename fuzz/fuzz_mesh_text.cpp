@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command/command_spec.h"
-#include "physics/diagnostics.h"
+#include "protocol/arguments.h"
+#include "text/diagnostics.h"
 #include "physics/mesh_loader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "command/number_text.h"
+#include "text/number_text.h"
 
 namespace {
 

@@ -27,12 +27,6 @@ inline void host_write_f32(HostAddress address, float value) {
   std::memcpy(const_cast<void*>(host_pointer(address)), &value, sizeof value);
 }
 
-inline float host_read_f32(HostAddress address) {
-  float value;
-  std::memcpy(&value, host_pointer(address), sizeof value);
-  return value;
-}
-
 // A NUL-terminated text stored in a host record.
 inline const char* host_text_at(HostAddress address) {
   return static_cast<const char*>(host_pointer(address));

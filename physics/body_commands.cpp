@@ -1,4 +1,5 @@
 #include "physics/body_commands.h"
+#include "protocol/reply_words.h"
 
 #include <cmath>
 
@@ -31,7 +32,7 @@ void reply_body_vector(CommandCall& call, BodyVectorGetter get) {
 
 BodyRecord* body_arg(CommandCall& call, size_t token) {
   BodyRecord* record = live_body(call.ctx, call.int_arg(token));
-  if (!record) call.reply("not found");
+  if (!record) call.reply(k_reply_not_found);
   return record;
 }
 
@@ -51,7 +52,7 @@ void handle_create_body(CommandCall& call) {
 }
 
 void handle_remove_body(CommandCall& call) {
-  if (!remove_body(call.ctx, call.int_arg(1))) call.reply("not found");
+  if (!remove_body(call.ctx, call.int_arg(1))) call.reply(k_reply_not_found);
 }
 
 void handle_set_position(CommandCall& call) {
@@ -87,7 +88,7 @@ void handle_add_force(CommandCall& call) {
   // Each force is finite, but enough of them before one step could sum to infinity.
   const dReal* sum = dBodyGetForce(record->body);
   if (!std::isfinite(sum[0] + fx) || !std::isfinite(sum[1] + fy) || !std::isfinite(sum[2] + fz)) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return;
   }
   dBodyAddForce(record->body, fx, fy, fz);

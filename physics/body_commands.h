@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 #include "physics/body_record.h"
 
 namespace phys {

@@ -1,7 +1,7 @@
 // The collision callback registration and the queries of the last recorded contact.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

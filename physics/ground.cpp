@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
 
 namespace phys {

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "command/command_spec.h"
+#include "physics/world_scale.h"
+#include "protocol/arguments.h"
 #include "physics/physics_context.h"
 
 namespace phys {
 
-// Game lengths to world lengths.
-constexpr float k_game_to_world = 0.0078125f;  // 1/128
 // The most samples along either axis: 4097 x 4097 samples are 64 MiB, and a 32-bit game process
 // has little memory to spare.
 constexpr int32_t k_max_ground_samples = 4097;

@@ -1,4 +1,5 @@
 #include "physics/ground_commands.h"
+#include "protocol/reply_words.h"
 
 #include "physics/ground.h"
 
@@ -7,8 +8,8 @@ namespace phys {
 void handle_build_ground(CommandCall& call) {
   switch (build_ground(call.ctx, call.real_arg(1), call.real_arg(2), call.real_arg(3))) {
     case GroundBuild::built: break;
-    case GroundBuild::bad_value: call.reply("bad value"); break;
-    case GroundBuild::no_memory: call.reply("no memory"); break;
+    case GroundBuild::bad_value: call.reply(k_reply_bad_value); break;
+    case GroundBuild::no_memory: call.reply(k_reply_no_memory); break;
   }
 }
 

@@ -1,7 +1,7 @@
 // The "build_ground" command.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

@@ -1,7 +1,7 @@
 // The mesh text command: "load_trimesh" and the mesh text it carries.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

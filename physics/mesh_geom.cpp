@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "command/command_spec.h"
-#include "command/number_text.h"
-#include "physics/diagnostics.h"
+#include "protocol/arguments.h"
+#include "text/number_text.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {

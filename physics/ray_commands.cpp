@@ -1,4 +1,5 @@
 #include "physics/ray_commands.h"
+#include "protocol/reply_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 dGeomID body_shape_arg(CommandCall& call) {
   BodyRecord* record = live_body(call.ctx, call.int_arg(1));
   if (!record || !record->geom) {
-    call.reply("not found");
+    call.reply(k_reply_not_found);
     return nullptr;
   }
   return record->geom;
@@ -24,7 +25,7 @@ dGeomID body_shape_arg(CommandCall& call) {
 // The static geom named at token 1, or null after replying "not found".
 dGeomID static_geom_arg(CommandCall& call) {
   dGeomID geom = static_geom(call.ctx, call.int_arg(1));
-  if (!geom) call.reply("not found");
+  if (!geom) call.reply(k_reply_not_found);
   return geom;
 }
 
@@ -48,7 +49,7 @@ void handle_create_ray(CommandCall& call) {
   double dx = call.real_arg(5), dy = call.real_arg(6), dz = call.real_arg(7);
   double norm = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (norm == 0) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return;
   }
   PhysicsContext& ctx = call.ctx;
@@ -65,7 +66,7 @@ void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)
 void handle_test_ray_against_world(CommandCall& call) {
   PhysicsContext& ctx = call.ctx;
   if (!test_ray_against_world(ctx, call.int_arg(1))) {
-    call.reply("no col");
+    call.reply(k_reply_no_col);
     return;
   }
   const float* p = ctx.ray_test.point;

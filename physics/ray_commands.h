@@ -1,7 +1,7 @@
 // The ray commands: creating, removing and testing rays, and the ray ignore list.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

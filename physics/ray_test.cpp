@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "physics/ground.h"
 
 namespace phys {

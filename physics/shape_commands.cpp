@@ -1,9 +1,10 @@
 #include "physics/shape_commands.h"
+#include "protocol/reply_words.h"
 
 #include <cmath>
 
 #include "physics/body_commands.h"
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "physics/lookups.h"
 
 namespace phys {
@@ -31,7 +32,7 @@ bool mass_usable(const dMass& mass) {
 // (before any lookup, so nothing changes) or "not found".
 BodyRecord* body_for_mass(CommandCall& call, const dMass& mass) {
   if (!mass_usable(mass)) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return nullptr;
   }
   return body_arg(call);
@@ -92,7 +93,7 @@ void handle_set_shape_capsule(CommandCall& call) {
 void handle_set_body_damping(CommandCall& call) {
   float linear = call.real_arg(2), angular = call.real_arg(3);
   if (!damping_ok(linear) || !damping_ok(angular)) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return;
   }
   if (BodyRecord* record = body_arg(call)) dBodySetDamping(record->body, linear, angular);
@@ -133,11 +134,11 @@ void handle_create_ball_joint(CommandCall& call) {
   dBodyID first = body_or_null(1);
   dBodyID second = body_or_null(2);
   if (!first && !second) {
-    call.reply("not found");
+    call.reply(k_reply_not_found);
     return;
   }
   if (first == second) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return;
   }
   dJointAttach(dJointCreateUniversal(ctx.world, nullptr), first, second);

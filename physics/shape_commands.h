@@ -1,7 +1,7 @@
 // The shape, mass, damping, frozen-rotation and joint commands of bodies.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

@@ -1,4 +1,5 @@
 #include "physics/static_geom_commands.h"
+#include "protocol/reply_words.h"
 
 #include "physics/lookups.h"
 #include "physics/mesh_geom.h"
@@ -27,11 +28,11 @@ void handle_create_geom_trimesh(CommandCall& call) {
   PhysicsContext& ctx = call.ctx;
   int32_t mesh_id = call.int_arg(2);
   if (mesh_id < 0 || static_cast<size_t>(mesh_id) >= ctx.meshes.size()) {
-    call.reply("not found");
+    call.reply(k_reply_not_found);
     return;
   }
   if (!mesh_can_become_geom(ctx.meshes[static_cast<size_t>(mesh_id)])) {
-    call.reply("bad value");
+    call.reply(k_reply_bad_value);
     return;
   }
   store_static_geom(ctx, call.int_arg(1), build_mesh_geom(ctx, mesh_id));
@@ -43,7 +44,7 @@ void handle_remove_geom(CommandCall& call) { remove_static_geom(call.ctx, call.i
 void handle_set_geom_position(CommandCall& call) {
   dGeomID geom = static_geom(call.ctx, call.int_arg(1));
   if (!geom) {
-    call.reply("not found");
+    call.reply(k_reply_not_found);
     return;
   }
   dGeomSetPosition(geom, call.real_arg(2), call.real_arg(3), call.real_arg(4));

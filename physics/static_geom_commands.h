@@ -1,7 +1,7 @@
 // The static geometry commands: boxes and trimeshes that belong to no body, named by script ids.
 #pragma once
 
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

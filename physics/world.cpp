@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "binding/sync_bound_bodies.h"
 #include "physics/contact_report.h"
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
@@ -126,7 +125,7 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   }
 }
 
-void update_world(PhysicsContext& ctx, float step) {
+void step_world(PhysicsContext& ctx, float step) {
   disable_bodies_out_of_bound(ctx);
   ++ctx.collide_pass_depth;
   try {
@@ -149,7 +148,6 @@ void update_world(PhysicsContext& ctx, float step) {
   // Checked after the step as well, so that a ray test before the next "update" (its own collide
   // pass) never meets a body that the step carried out of the bound.
   disable_bodies_out_of_bound(ctx);
-  sync_bound_bodies(ctx);
 }
 
 }  // namespace phys

@@ -16,8 +16,9 @@ struct OdeFailure {
 // initialised; the context then has no world.
 bool init_world(PhysicsContext& ctx);
 
-// One collide pass, one QuickStep of `step` seconds, then the synchronisation of bound bodies.
-void update_world(PhysicsContext& ctx, float step);
+// One collide pass and one QuickStep of `step` seconds, with the world-bound checks around them.
+// "update" then moves the bound game units and bones (binding/update_command.cpp).
+void step_world(PhysicsContext& ctx, float step);
 
 // The ODE near callback of "update"; `data` is the PhysicsContext.
 void world_near_callback(void* data, dGeomID o1, dGeomID o2);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "command/command_spec.h"
+#include "protocol/arguments.h"
 #include "physics/body_record.h"
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "tools/plugin_session.h"
 
 namespace phys {

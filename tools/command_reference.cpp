@@ -23,10 +23,6 @@ std::string_view read_as(ArgKind kind) {
   }
 }
 
-bool checked(ArgKind kind) {
-  return kind != ArgKind::integer && kind != ArgKind::text && kind != ArgKind::mesh_text;
-}
-
 // The values of the kind that pass the table's check; empty for kinds that are never refused.
 std::string accepted(ArgKind kind) {
   const std::string world = whole_number(k_world_bound);
@@ -84,12 +80,10 @@ std::string kind_text(ArgKind kind) {
   return name == read_as(kind) ? name : name + " (" + std::string(read_as(kind)) + ")";
 }
 
-std::string replies(ReplyForm form) {
+std::string form_text(ReplyForm form) {
   switch (form) {
     case ReplyForm::ok: return "\"ok\"";
-    case ReplyForm::ok_or_not_found: return "\"ok\", or \"not found\"";
     case ReplyForm::three_reals: return "three reals, \"%f %f %f\"";
-    case ReplyForm::ray_hit: return "the hit point, \"%f %f %f\", or \"no col\"";
     case ReplyForm::contact_info:
       return "\"%u %u %f %f %f %f %f %f %f\": both body ids, position, normal, depth";
     case ReplyForm::id_or_zero: return "an id, \"%d\", or \"0\"";
@@ -98,17 +92,43 @@ std::string replies(ReplyForm form) {
   return "?";
 }
 
-std::string_view short_replies(ReplyForm form) {
+std::string_view short_form_text(ReplyForm form) {
   switch (form) {
     case ReplyForm::ok: return "\"ok\"";
-    case ReplyForm::ok_or_not_found: return "\"ok\" / \"not found\"";
     case ReplyForm::three_reals: return "\"%f %f %f\"";
-    case ReplyForm::ray_hit: return "\"%f %f %f\" / \"no col\"";
     case ReplyForm::contact_info: return "\"%u %u %f %f %f %f %f %f %f\"";
     case ReplyForm::id_or_zero: return "\"%d\" / \"0\"";
     case ReplyForm::mesh_id: return "mesh id / \"-1\"";
   }
   return "?";
+}
+
+// The row's form and the words of its own, as the reference states them.
+std::string replies(const CommandSpec& spec) {
+  std::string text = form_text(spec.reply);
+  for (const ReplyWordText& word : k_reply_word_texts) {
+    if (has_word(spec.words, word.word)) text += ", or " + quoted(word.text);
+  }
+  return text;
+}
+
+std::string short_replies(const CommandSpec& spec) {
+  std::string text(short_form_text(spec.reply));
+  for (const ReplyWordText& word : k_reply_word_texts) {
+    if (has_word(spec.words, word.word)) text += " / " + quoted(word.text);
+  }
+  return text;
+}
+
+// Every word the row may give instead of its form, the shared rule's included.
+std::string every_word(const CommandSpec& spec) {
+  std::string text;
+  for (const ReplyWordText& word : k_reply_word_texts) {
+    if (!has_word(spec.all_words(), word.word)) continue;
+    if (!text.empty()) text += ", ";
+    text += quoted(word.text);
+  }
+  return text;
 }
 
 std::string_view in_pass_rule(InPass rule) {
@@ -133,7 +153,7 @@ std::string usage(const CommandSpec& spec) {
 
 bool has_checked_argument(const CommandSpec& spec) {
   for (size_t i = 0; i < spec.arg_count; ++i) {
-    if (checked(spec.args[i].kind)) return true;
+    if (is_checked(spec.args[i].kind)) return true;
   }
   return false;
 }
@@ -146,7 +166,7 @@ std::string index_block() {
   for (const CommandSpec& spec : command_table()) {
     text += "| " + std::to_string(order++) + " | [`" + std::string(spec.name) + "`](" +
             anchor(spec.name) + ") | " + std::to_string(static_cast<int>(spec.id)) + " | " +
-            std::string(short_replies(spec.reply)) + " | " + std::string(spec.summary) + " |\n";
+            short_replies(spec) + " | " + std::string(spec.summary) + " |\n";
   }
   return text;
 }
@@ -224,13 +244,14 @@ std::string command_block(const CommandSpec& spec) {
     }
     text += "\n";
   }
-  text += "- Reply form: " + replies(spec.reply) + ".\n";
+  text += "- Reply form: " + replies(spec) + ".\n";
   text += std::string("- Needs the world: ") +
           (spec.needs_world ? "yes, \"no world\" before \"init\"" : "no") + ".\n";
   text += "- Inside a collision callback: " + std::string(in_pass_rule(spec.in_pass)) + ".\n";
   if (has_checked_argument(spec)) {
     text += "- \"bad value\" when an argument is outside its kind's values.\n";
   }
+  text += "- Every reply word it may give: " + every_word(spec) + ".\n";
   return text;
 }
 
@@ -394,7 +415,7 @@ std::vector<std::string> check_reference(std::string_view text) {
       break;
     }
   }
-  for (std::string_view word : k_reply_words) {
+  for (std::string_view word : k_all_reply_words) {
     std::string row = "| " + quoted(word) + " |";
     bool found = false;
     for (size_t i = words->line; i < end && !found; ++i) {

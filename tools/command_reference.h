@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command/command_spec.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 
@@ -41,13 +42,7 @@ struct GeneratedBlock {
 // in `error`.
 std::vector<GeneratedBlock> find_generated_blocks(std::string_view text, std::string* error);
 
-// Every reply word the plug-in gives besides formatted numbers; the reference has a row for each
-// in its "## Reply words" table.
-constexpr std::string_view k_reply_words[] = {
-    "ok",        "null", "not found", "no col", "ode failed", "no world",
-    "bad value", "busy", "no memory", "-1",     "0",          "concept-150924",
-};
-
+// Every reply word of protocol/reply_words.h has a row in the reference's "## Reply words" table.
 // The faults of a reference text against the table, one message each: a command without its
 // heading or with two, a block that is missing, misplaced, stale or unknown, and a reply word
 // without its row. Empty when the text is true to the table.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "command/number_text.h"
+#include "text/number_text.h"
 #include "platform/game/game_dll.h"
 #include "tools/dll_game.h"
 #include "tools/runner_main.h"

@@ -3,21 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "command/number_text.h"
+#include "protocol/reply_words.h"
+#include "tools/update_step.h"
 
 namespace phys {
 namespace {
-
-constexpr std::string_view k_update = "phys: update";
-
-// The step of an "update" host string: token 1 of the command, read as the command reads it.
-float step_of(std::string_view host_string) {
-  std::string_view rest = host_string.substr(k_update.size());
-  size_t blank = rest.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  rest.remove_prefix(blank + 1);
-  return parse_real(rest.substr(0, rest.find(' ')));
-}
 
 // Makes the folder that a file to be written lies in, when it is missing; the fault, or empty.
 std::string make_folder_of(const std::string& file) {
@@ -68,9 +58,10 @@ PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
 
 void PhysimGame::call(std::string_view host_string) {
   std::string reply = session().call(host_string);
-  if (host_string.substr(0, k_update.size()) != k_update || reply != "ok") return;
+  float step;
+  if (!read_update_step(host_string, step) || reply != k_reply_ok) return;
   ++steps_;
-  seconds_ += step_of(host_string);
+  seconds_ += step;
   const PhysicsContext& ctx = session().ctx;
   if (frames_) frames_->write(ctx, "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
   if (trace_) trace_->write_step(ctx, steps_, seconds_);

@@ -1,15 +1,28 @@
 #include "tools/plugin_session.h"
 
-#include "host/hooks.h"
+#include "entry/attach_plugin.h"
+#include "entry/hooks.h"
 
 namespace phys {
+namespace {
+
+// The simulated game takes the hook at its entry; the trampolines of make_host_api already reach
+// its own functions.
+bool attach_to_game(void* user, HookedFunction which, void**, void* hook) {
+  game::Game& game = *static_cast<game::Game*>(user);
+  if (which == HookedFunction::string_native) {
+    game.attach_string_function(reinterpret_cast<game::StringFunction>(hook));
+  } else {
+    game.attach_second_function(reinterpret_cast<game::SecondFunction>(hook));
+  }
+  return true;
+}
+
+}  // namespace
 
 PluginSession::PluginSession()
     : ctx(make_host_api(game.module_base())), previous_(active_context()) {
-  set_active_context(&ctx);
-  print_banner();
-  game.attach_string_function(hook_string_native);
-  game.attach_second_function(hook_second_native);
+  attach_plugin(ctx, attach_to_game, &game);
 }
 
 PluginSession::~PluginSession() { set_active_context(previous_); }

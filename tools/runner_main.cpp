@@ -6,7 +6,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "command/number_text.h"
+#include "text/number_text.h"
 #include "tools/script_runner.h"
 
 #ifdef _WIN32

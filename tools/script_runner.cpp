@@ -6,17 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "command/number_text.h"
-#include "command/text_format.h"
+#include "text/number_text.h"
+#include "text/text_format.h"
 #include "tools/script_words.h"
 #include "tools/terrain_files.h"
+#include "tools/update_step.h"
 
 namespace phys {
 namespace {
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 bool read_number(std::string_view word, double* value) {
   if (word.empty()) return false;
@@ -159,11 +156,10 @@ void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, si
 
 void ScriptRunner::send(std::string_view host_string) {
   ++commands_run;
-  if (starts_with(host_string, "phys: update")) {
+  float step;
+  if (read_update_step(host_string, step)) {
     ++updates_run;
-    std::string_view rest = host_string.substr(12);
-    size_t blank = rest.find(' ');
-    if (blank != std::string_view::npos) simulated_seconds += parse_real(rest.substr(blank + 1));
+    simulated_seconds += step;
   }
   game_.call(host_string);
 }

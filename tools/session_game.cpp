@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 #include "tools/plugin_session.h"
 #include "tools/script_game.h"
 

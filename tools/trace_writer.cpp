@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "command/number_text.h"
+#include "text/number_text.h"
 
 namespace phys {
 namespace {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "physics/world_scale.h"
+
 namespace phys {
 namespace {
 
@@ -77,17 +79,17 @@ struct GroundSamples {
     ny = y;
   }
   bool usable() const { return nx > 1 && ny > 1; }
-  double x(int i) const { return (-grid.width / 2 + i * grid.step) / 128.0; }
-  double z(int j) const { return (grid.depth / 2 - j * grid.step) / 128.0; }
+  double x(int i) const { return (-grid.width / 2 + i * grid.step) / k_game_units_per_world_unit; }
+  double z(int j) const { return (grid.depth / 2 - j * grid.step) / k_game_units_per_world_unit; }
   double height(int i, int j) const { return grid.heights[static_cast<size_t>(i) * ny + j]; }
   // The sample index range [first, last] that covers world lo..hi along x (or z).
   void x_range(double lo, double hi, int* first, int* last) const {
-    double s = grid.step / 128.0;
+    double s = grid.step / k_game_units_per_world_unit;
     *first = std::clamp(static_cast<int>(std::floor((lo - x(0)) / s)), 0, nx - 1);
     *last = std::clamp(static_cast<int>(std::ceil((hi - x(0)) / s)), 0, nx - 1);
   }
   void z_range(double lo, double hi, int* first, int* last) const {
-    double s = grid.step / 128.0;
+    double s = grid.step / k_game_units_per_world_unit;
     *first = std::clamp(static_cast<int>(std::floor((z(0) - hi) / s)), 0, ny - 1);
     *last = std::clamp(static_cast<int>(std::ceil((z(0) - lo) / s)), 0, ny - 1);
   }

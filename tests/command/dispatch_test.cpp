@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command/command_table.h"
-#include "host/hooks.h"
+#include "entry/hooks.h"
 #include "tests/plugin_test.h"
 
 namespace phys {

@@ -31,7 +31,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // section as the update appends them.
 std::string good_reference() {
   std::string text = "# Commands\n\n## Reply words\n\n| reply | when |\n|---|---|\n";
-  for (std::string_view word : k_reply_words) text += "| \"" + std::string(word) + "\" | ... |\n";
+  for (std::string_view word : k_all_reply_words) text += "| \"" + std::string(word) + "\" | ... |\n";
   text += "\n## Argument kinds\n\n" + generated_begin(k_argument_kinds_key) + "\n" +
           std::string(k_generated_end) + "\n\n## All commands\n\n" + generated_begin(k_index_key) +
           "\n" + std::string(k_generated_end) + "\n";
@@ -125,29 +125,32 @@ TEST(command_reference, update_rewrites_blocks_keeps_prose_and_adds_missing_comm
   EXPECT_EQ(error, "line 2: block 'update' has no end marker");
 }
 
-// Handlers reply words as literals: every one of them must be a documented reply word.
-TEST(command_reference, every_reply_word_in_the_sources_is_documented) {
-  const std::regex handler_reply(R"re(reply\("([^"]*)"\))re");
-  const std::regex dispatch_reply(R"re(return "([^"]*)";)re");
-  size_t words_seen = 0;
-  for (const char* folder : {"command", "physics", "binding"}) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(PHYS_SOURCE_DIR) / folder)) {
+// Handlers and dispatch reply words through the constants of protocol/reply_words.h, which the
+// reference's reply-word table and the fuzz dictionary are checked against; a literal would escape.
+TEST(command_reference, replies_in_the_sources_name_reply_word_constants) {
+  const std::regex literal_reply(R"re((reply\(|reply = )"[^"]*")re");
+  // Dispatch's refusals are returned; elsewhere a returned literal is a diagnostic text.
+  const std::regex literal_return(R"re(return "[^"]*")re");
+  const std::regex named_reply(R"re((reply\(|return |reply = )k_reply_\w+)re");
+  size_t named = 0;
+  for (std::string_view folder : {"command", "physics", "binding", "entry"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(PHYS_SOURCE_DIR) / std::string(folder))) {
       if (entry.path().extension() != ".cpp") continue;
       std::string source = read_source(std::filesystem::relative(entry.path(), PHYS_SOURCE_DIR));
-      bool is_dispatch = entry.path().filename() == "dispatch.cpp";
-      const std::regex& pattern = is_dispatch ? dispatch_reply : handler_reply;
-      for (std::sregex_iterator m(source.begin(), source.end(), pattern), end; m != end; ++m) {
-        std::string word = (*m)[1];
-        ++words_seen;
-        EXPECT_NE(std::find(std::begin(k_reply_words), std::end(k_reply_words), word),
-                  std::end(k_reply_words))
-            << entry.path().filename() << " replies \"" << word
-            << "\": add it to k_reply_words and to the reply-word table of docs/commands.md";
-      }
+      auto forbid = [&](const std::regex& pattern) {
+        for (std::sregex_iterator m(source.begin(), source.end(), pattern), end; m != end; ++m) {
+          ADD_FAILURE() << entry.path().filename() << " replies a literal: " << m->str()
+                        << "; name it in protocol/reply_words.h";
+        }
+      };
+      forbid(literal_reply);
+      if (folder == "command") forbid(literal_return);
+      named += std::distance(std::sregex_iterator(source.begin(), source.end(), named_reply),
+                             std::sregex_iterator());
     }
   }
-  EXPECT_GT(words_seen, 5u) << "the patterns no longer find the replies in the sources";
+  EXPECT_GT(named, 5u) << "the patterns no longer find the replies in the sources";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "command/number_text.h"
-#include "command/split_text.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
 #include "physics/lookups.h"
 #include "tests/plugin_test.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command/number_text.h"
-#include "command/split_text.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
 #include "tests/plugin_test.h"
 
 namespace phys {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "command/number_text.h"
-#include "command/split_text.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
 #include "physics/contact_report.h"
 #include "tests/plugin_test.h"
 

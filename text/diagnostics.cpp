@@ -1,9 +1,9 @@
-#include "physics/diagnostics.h"
+#include "text/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "command/text_format.h"
+#include "text/text_format.h"
 
 namespace phys {
 namespace {

@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "text/text_format.h"
+
 namespace phys {
 
 // Receives each diagnostic text as formatted (with its own line end).
 using DiagnosticSink = void (*)(void* user, std::string_view text);
 
 // Formats with format_text's conversions and hands the text to the current sink.
-void diagnostic(const char* format, ...);
+void diagnostic(const char* format, ...) PHYS_PRINTF_FORMAT(1, 2);
 
 // Replaces the sink; a null sink restores standard output. Returns the previous one.
 struct DiagnosticTarget {

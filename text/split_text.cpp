@@ -1,4 +1,4 @@
-#include "command/split_text.h"
+#include "text/split_text.h"
 
 namespace phys {
 

@@ -1,9 +1,9 @@
-#include "command/text_format.h"
+#include "text/text_format.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "command/number_text.h"
+#include "text/number_text.h"
 
 namespace phys {
 namespace {

@@ -4,9 +4,8 @@
 
 #include <new>
 
-#include "host/hooks.h"
+#include "entry/attach_plugin.h"
 #include "host/host_api.h"
-#include "physics/diagnostics.h"
 #include "physics/physics_context.h"
 #include "platform/detours/detours.h"
 
@@ -18,28 +17,20 @@ namespace {
 alignas(PhysicsContext) unsigned char g_context_storage[sizeof(PhysicsContext)];
 
 // One transaction: a failed step aborts it, and the function it was for stays unhooked.
-void install_hook(void** trampoline, void* hook) {
-  if (hook::DetourTransactionBegin() != 0) return;
+bool install_hook(void*, HookedFunction, void** trampoline, void* hook) {
+  if (hook::DetourTransactionBegin() != 0) return false;
   if (hook::DetourUpdateThread(GetCurrentThread()) != 0 ||
       hook::DetourAttach(trampoline, hook) != 0 || hook::DetourTransactionCommit() != 0) {
     hook::DetourTransactionAbort();
+    return false;
   }
+  return true;
 }
 
 void attach_to_process() {
   const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(L"Game.dll"));
   PhysicsContext* ctx = new (g_context_storage) PhysicsContext(make_host_api(base));
-  set_active_context(ctx);
-  print_banner();
-  if (base == 0) {
-    // Every host address would be an offset from 0: leave the process as it is.
-    diagnostic("[PHYSICS] Game.dll is not loaded: no hooks installed\n");
-    return;
-  }
-  install_hook(reinterpret_cast<void**>(&ctx->host.string_native_trampoline),
-               reinterpret_cast<void*>(&hook_string_native));
-  install_hook(reinterpret_cast<void**>(&ctx->host.second_native_trampoline),
-               reinterpret_cast<void*>(&hook_second_native));
+  attach_plugin(*ctx, install_hook, nullptr);
 }
 
 }  // namespace

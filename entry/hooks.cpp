@@ -1,10 +1,11 @@
-#include "host/hooks.h"
+#include "entry/hooks.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "command/dispatch.h"
-#include "physics/diagnostics.h"
+#include "protocol/reply_words.h"
+#include "text/diagnostics.h"
 #include "physics/physics_context.h"
 
 namespace phys {
@@ -44,6 +45,6 @@ uint32_t PHYS_HOST_STACK_CALL hook_second_native(uint32_t value) {
   }
 }
 
-void print_banner() { diagnostic("Physics: %s\n", "concept-150924"); }
+void print_banner() { diagnostic("Physics: %s\n", k_version); }
 
 }  // namespace phys

@@ -1,10 +1,10 @@
-#include "command/command_call.h"
+#include "protocol/command_call.h"
 
 #include <cstdarg>
 
-#include "command/number_text.h"
-#include "command/split_text.h"
-#include "command/text_format.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
+#include "text/text_format.h"
 
 namespace phys {
 

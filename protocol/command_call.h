@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command/command_spec.h"
+#include "protocol/arguments.h"
+#include "text/text_format.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 
@@ -43,13 +45,12 @@ class CommandCall {
   }
   std::string_view text_arg(size_t i) const { return token(i); }
 
-  void reply_ok() { reply_ = "ok"; }
   // A literal reply word; the text must outlive the call (a string literal).
   void reply(const char* literal) { reply_ = literal; }
   void reply_reals(float x, float y, float z);
   void reply_int(int32_t value);
   // A formatted reply in the call's own buffer (format_text's conversions).
-  void reply_format(const char* format, ...);
+  void reply_format(const char* format, ...) PHYS_PRINTF_FORMAT(2, 3);
 
   const char* reply_text() const { return reply_; }
 
@@ -60,7 +61,7 @@ class CommandCall {
   size_t token_count_ = 0;
   std::array<float, k_max_tokens> reals_;
   uint32_t read_reals_ = 0;  // bit i: reals_[i] holds token i read as a real
-  const char* reply_ = "ok";
+  const char* reply_ = k_reply_ok;
   char buffer_[k_reply_buffer_size];
 };
 

@@ -1,0 +1,24 @@
+#include "entry/attach_plugin.h"
+
+#include "entry/hooks.h"
+#include "text/diagnostics.h"
+
+namespace phys {
+
+void attach_plugin(PhysicsContext& ctx, InstallHook install, void* user) {
+  set_active_context(&ctx);
+  print_banner();
+  if (ctx.host.base == 0) {
+    // Every host address would be an offset from 0: leave the process as it is.
+    diagnostic("[PHYSICS] Game.dll is not loaded: no hooks installed\n");
+    return;
+  }
+  install(user, HookedFunction::string_native,
+          reinterpret_cast<void**>(&ctx.host.string_native_trampoline),
+          reinterpret_cast<void*>(&hook_string_native));
+  install(user, HookedFunction::second_native,
+          reinterpret_cast<void**>(&ctx.host.second_native_trampoline),
+          reinterpret_cast<void*>(&hook_second_native));
+}
+
+}  // namespace phys

@@ -1,0 +1,26 @@
+// Recognising an "update" host string and its step, read as the plug-in reads them.
+#pragma once
+
+#include <string_view>
+
+#include "text/number_text.h"
+
+namespace phys {
+
+constexpr std::string_view k_update_prefix = "phys: update";
+
+// Whether the host string is an "update" command; `step` is then its token 1 read as a real (0
+// when there is none), exactly as the command reads it.
+inline bool read_update_step(std::string_view host_string, float& step) {
+  if (host_string.substr(0, k_update_prefix.size()) != k_update_prefix) return false;
+  std::string_view rest = host_string.substr(k_update_prefix.size());
+  size_t blank = rest.find(' ');
+  step = 0;
+  if (blank != std::string_view::npos) {
+    rest.remove_prefix(blank + 1);
+    step = parse_real(rest.substr(0, rest.find(' ')));
+  }
+  return true;
+}
+
+}  // namespace phys
