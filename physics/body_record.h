@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <map>
 
 #include "host/host_api.h"
 #include "physics/ode_types.h"
@@ -23,8 +23,10 @@ struct BodyRecord {
   bool freeze_rotation = false;
 };
 
-// Script body id to record. Subscript lookup inserts an all-zero record for an absent id.
-using BodyTable = std::unordered_map<int32_t, BodyRecord>;
+// Script body id to record. Subscript lookup inserts an all-zero record for an absent id. Ordered
+// by id, so that the walks of every step (units moved, rotations frozen) go in one order on every
+// platform whatever ids came and went before.
+using BodyTable = std::map<int32_t, BodyRecord>;
 
 // The ODE user data that names a body or geom by its script id, and back.
 inline void* id_to_user_data(int32_t id) {

@@ -54,20 +54,40 @@ void fill_contact_surface(dContact (&contacts)[8]) {
   }
 }
 
+namespace {
+
+// Everything a world leaves behind goes back to the state of a freshly loaded plug-in, but the
+// meshes, whose ids stay valid for the life of the process. Tables are replaced rather than
+// cleared: a cleared hash table keeps its bucket count, and so the history of its sizes.
+void forget_previous_world(PhysicsContext& ctx) {
+  ctx.bodies = BodyTable();
+  ctx.geoms = GeomTable();
+  ctx.rays = RayTable();
+  ctx.ray_ignore = RayIgnoreList();
+  ctx.ray_test = RayTestState();
+  ctx.triggers = CollisionTriggerList();
+  ctx.last_contact = LastContact();
+  ctx.ground = GroundGrid();
+  ctx.deferred_removals = std::vector<DeferredRemoval>();
+  ctx.broken = false;
+}
+
+}  // namespace
+
 bool init_world(PhysicsContext& ctx) {
   if (ctx.initialised) {
     release_world(ctx);
     dCloseODE();
     ctx.initialised = false;  // until dInitODE2 succeeds again
-    ctx.bodies.clear();
-    ctx.geoms.clear();
-    ctx.rays.clear();
-    ctx.triggers.clear();
   }
+  forget_previous_world(ctx);
   dSetErrorHandler(ode_error_handler);
   dSetDebugHandler(ode_debug_handler);
   dSetMessageHandler(ode_message_handler);
   if (dInitODE2(0) == 0) return false;
+  // QuickStep shuffles its constraints with ODE's one random generator, whose seed outlives
+  // worlds and dCloseODE: every world starts from the seed of a fresh process.
+  dRandSetSeed(0);
 
   ctx.world = dWorldCreate();
   ctx.space = dHashSpaceCreate(nullptr);
@@ -76,7 +96,6 @@ bool init_world(PhysicsContext& ctx) {
   dWorldSetLinearDamping(ctx.world, 0.01f);
   dWorldSetAngularDamping(ctx.world, 0.01f);
   ctx.initialised = true;
-  ctx.broken = false;
 
   float x = 0, y = 0;
   ctx.host_location = ctx.host.host_location_create(&x, &y);

@@ -49,16 +49,27 @@ void print_summary(const char* name, const ScriptRunner& runner, double wall_sec
                static_cast<unsigned long long>(runner.updates_run), simulated, wall_seconds);
 }
 
+// The whole text of a script file; false when it cannot be opened.
+bool read_script_file(const char* file, std::string* text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
 }  // namespace
 
 int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
   const char* script = nullptr;
+  const char* behind = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(program.usage, stdout);
       return 0;
+    } else if (arg == "--behind" && i + 1 < argc) {
+      behind = argv[++i];
     } else if (arg == "--diagnostics=stdout") {
       diagnostics = DiagnosticsTo::stdout_stream;
     } else if (arg == "--diagnostics=stderr") {
@@ -76,14 +87,14 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   std::string name = script ? script : "<stdin>";
   // Without a script on a terminal, every line runs as soon as it is typed.
   bool interactive = !script && stdin_is_terminal();
-  if (script) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "%s: cannot open %s\n", program.name, script);
+  std::string behind_text;
+  for (const char* file : {behind, script}) {
+    if (file && !read_script_file(file, file == behind ? &behind_text : &text)) {
+      std::fprintf(stderr, "%s: cannot open %s\n", program.name, file);
       return 1;
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  } else if (!interactive) {
+  }
+  if (!script && !interactive) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
   try {
@@ -93,6 +104,14 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     if (!game) {
       std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
       return 1;
+    }
+    if (behind) {
+      // A scene played first in the same session, unseen: what follows must answer as if it had
+      // not been there.
+      ScriptRunner front(*game, output);
+      output.muted = true;
+      front.run_script(behind_text, behind);
+      output.muted = false;
     }
     ScriptRunner runner(*game, output);
     auto started = std::chrono::steady_clock::now();

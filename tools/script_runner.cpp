@@ -248,9 +248,10 @@ void ScriptRunner::repeat_directive(std::string_view rest, const Line& line) {
     fail(line, "usage: @repeat COUNT HOST-STRING");
   }
   uint64_t runs = static_cast<uint64_t>(count);
+  bool muted = output_.muted;
   output_.muted = true;
   for (uint64_t i = 1; i < runs; ++i) send(rest);
-  output_.muted = false;
+  output_.muted = muted;
   send(rest);
 }
 

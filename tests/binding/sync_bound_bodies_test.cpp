@@ -336,16 +336,17 @@ TEST_F(sync_bound_bodies_test, records_without_a_body_make_no_call) {
   EXPECT_FALSE(ctx().bodies.count(2));
 }
 
-TEST_F(sync_bound_bodies_test, two_bodies_on_one_bone_the_later_in_the_table_wins) {
+// Bodies are synchronised in increasing id order, whatever order they were made in.
+TEST_F(sync_bound_bodies_test, two_bodies_on_one_bone_the_higher_id_wins) {
   add_unit(k_unit, {"Root"});
-  make_body(1, "1 0 0");
   make_body(2, "2 0 0");
-  ok("assign_body_to_bone 1 7 Root");
+  make_body(-5, "-5 0 0");
+  make_body(1, "1 0 0");
   ok("assign_body_to_bone 2 7 Root");
-  int32_t last = 0;
-  for (const auto& [id, record] : ctx().bodies) last = id;
+  ok("assign_body_to_bone -5 7 Root");
+  ok("assign_body_to_bone 1 7 Root");
   sync();
-  EXPECT_FLOAT_EQ(bone(k_unit, "Root").x, 128.0f * static_cast<float>(last));
+  EXPECT_FLOAT_EQ(bone(k_unit, "Root").x, 128.0f * 2);
 }
 
 }  // namespace

@@ -209,19 +209,18 @@ TEST_F(contacts, destroyed_geoms_keep_answering_their_ids) {
   std::string bodiless = run("get_last_contact_info");
   EXPECT_TRUE(bodiless.starts_with("0 0 ")) << bodiless;
   EXPECT_EQ(bodiless.substr(4), before.substr(4));
-  // A second init destroys the old world; the record still answers from it and no callback is
-  // registered any more.
+  // A second init destroys the old world and the record with it, and no callback is registered
+  // any more.
+  const std::string none = "0 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000";
   init();
-  EXPECT_EQ(run("get_last_contact_info"), bodiless);
-  EXPECT_EQ(run("get_lc_g1"), g1);
-  EXPECT_EQ(run("get_lc_g2"), g2);
+  EXPECT_EQ(run("get_last_contact_info"), none);
   ok("create_geom_box 4 10 1 10");
   ok("set_geom_position 4 0 -0.5 0");
   drop_box(8, 0, 2.5f);
   uint64_t runs = game().callbacks_run;
   for (int i = 0; i < 60; ++i) ok("update 0.02");
   EXPECT_EQ(game().callbacks_run, runs);
-  EXPECT_EQ(run("get_last_contact_info"), bodiless);
+  EXPECT_EQ(run("get_last_contact_info"), none);
 }
 
 TEST_F(contacts, a_removed_ray_is_not_read_again) {
@@ -242,7 +241,9 @@ TEST_F(contacts, a_removed_ray_is_not_read_again) {
   EXPECT_EQ(run("get_lc_g2"), g2);
 }
 
-TEST_F(contacts, a_second_init_freezes_live_bodies_ids) {
+// A new world answers the contact queries as a freshly loaded plug-in does, not with the last
+// contact of the world before.
+TEST_F(contacts, a_second_init_forgets_the_last_contact) {
   game().add_callback_line(1, "phys: get_lc_g1");
   ok("register_on_collision 1");
   drop_box(3, 0, 2.5f);
@@ -250,7 +251,14 @@ TEST_F(contacts, a_second_init_freezes_live_bodies_ids) {
   std::string before = run("get_last_contact_info");
   ASSERT_TRUE(before.starts_with("3 0 ") || before.starts_with("0 3 ")) << before;
   init();
-  EXPECT_EQ(run("get_last_contact_info"), before);
+  const CommandCase cases[] = {
+      {"get_last_contact_info",
+       "0 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000"},
+      {"get_lc_b1", "0"}, {"get_lc_g1", "0"}, {"get_lc_b2", "0"}, {"get_lc_g2", "0"},
+      {"get_lc_pos", "0.000000 0.000000 0.000000"},
+      {"get_lc_n", "0.000000 0.000000 0.000000"},
+  };
+  for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
 }
 
 TEST_F(contacts, a_callback_removing_the_reported_geom_is_served_after_the_pass) {
