@@ -1,5 +1,6 @@
 #include "binding/host_model.h"
 
+#include "host/float_control.h"
 #include "host/host_memory.h"
 
 namespace phys {
@@ -13,7 +14,7 @@ HostAddress follow(HostAddress record, uint32_t offset) {
 }  // namespace
 
 HostAddress host_model_record(const HostApi& host, HostHandle unit) {
-  HostAddress record = host.host_handle_to_object(unit);
+  HostAddress record = call_host(host.host_handle_to_object, unit);
   record = follow(record, k_unit_first_link);
   record = follow(record, k_first_link_second_link);
   return follow(record, k_second_link_model);

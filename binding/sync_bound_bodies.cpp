@@ -4,6 +4,7 @@
 
 #include "binding/find_bone.h"
 #include "binding/host_model.h"
+#include "host/float_control.h"
 #include "host/host_memory.h"
 #include "physics/world_bounds.h"
 #include "physics/world_scale.h"
@@ -85,8 +86,8 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
   for (int i = 0; i < 3; ++i) record.last_position[i] = p[i];
   // The host takes the coordinates by address; it gets copies.
   float x = pose.x, y = pose.y;
-  ctx.host.host_unit_set_x(record.unit, &x);
-  ctx.host.host_unit_set_y(record.unit, &y);
+  call_host(ctx.host.host_unit_set_x, record.unit, &x);
+  call_host(ctx.host.host_unit_set_y, record.unit, &y);
   pose.height = height_above_ground(ctx, record, p, pose);
   write_bone(ctx, record.unit, record.root_bone, pose, false);
   return true;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "command/command_table.h"
+#include "host/float_control.h"
 #include "protocol/command_call.h"
 #include "protocol/reply_words.h"
 #include "physics/physics_context.h"
@@ -87,7 +88,7 @@ HostHandle dispatch_command(PhysicsContext& ctx, std::string_view text) {
   } else {
     reply = k_reply_null;
   }
-  return ctx.host.host_text_to_string(reply);
+  return call_host(ctx.host.host_text_to_string, reply);
 }
 
 HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId id) {
@@ -106,7 +107,7 @@ HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId
     std::abort();
   }
 #endif
-  return ctx.host.host_text_to_string(reply);
+  return call_host(ctx.host.host_text_to_string, reply);
 }
 
 }  // namespace phys

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command/dispatch.h"
+#include "host/float_control.h"
 #include "protocol/reply_words.h"
 #include "text/diagnostics.h"
 #include "physics/physics_context.h"
@@ -31,6 +32,8 @@ HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
     if (std::strncmp(text, k_prefix, k_prefix_length) != 0) {
       return ctx->host.string_native_trampoline(string);
     }
+    // Commands compute in the plug-in's floating-point state; the host's comes back with the reply.
+    PluginFloatScope float_scope;
     return dispatch_command(*ctx, std::string_view(text + k_prefix_length));
   } catch (...) {
     return 0;

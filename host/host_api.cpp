@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/float_control.h"
+
 namespace phys {
 namespace {
 
@@ -34,8 +36,8 @@ const char* host_text_of(const HostApi& host, HostHandle string) {
 }
 
 float host_terrain_height(const HostApi& host, HostHandle location, float x, float y) {
-  host.host_location_move(location, &x, &y);
-  uint32_t bits = host.host_location_get_z(location);
+  call_host(host.host_location_move, location, &x, &y);
+  uint32_t bits = call_host(host.host_location_get_z, location);
   float height;
   std::memcpy(&height, &bits, sizeof height);
   return height;

@@ -1,5 +1,7 @@
 #include "physics/contact_report.h"
 
+#include "host/float_control.h"
+
 namespace phys {
 namespace {
 
@@ -37,7 +39,7 @@ void record_contact(PhysicsContext& ctx, dGeomID o1, dGeomID o2, const dContact&
   // Indexing survives the list growing under the loop.
   size_t count = ctx.triggers.size();
   for (size_t i = 0; i < count && i < ctx.triggers.size(); ++i) {
-    ctx.host.host_callback_run(static_cast<HostHandle>(ctx.triggers[i]));
+    call_host(ctx.host.host_callback_run, static_cast<HostHandle>(ctx.triggers[i]));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/float_control.h"
 #include "physics/contact_report.h"
 #include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
@@ -98,7 +99,7 @@ bool init_world(PhysicsContext& ctx) {
   ctx.initialised = true;
 
   float x = 0, y = 0;
-  ctx.host_location = ctx.host.host_location_create(&x, &y);
+  ctx.host_location = call_host(ctx.host.host_location_create, &x, &y);
   diagnostic("[PHYSICS] Initialized\n");
   return true;
 }

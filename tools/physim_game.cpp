@@ -49,7 +49,7 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
 }
 
 PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
-    : SessionGame(output) {
+    : SessionGame(output, recording.hostile_float) {
   if (!recording.frames_directory.empty()) {
     frames_ = std::make_unique<PictureSeries>(recording.frames_directory);
   }

@@ -12,10 +12,11 @@
 
 namespace phys {
 
-// Where physim writes pictures and traces; empty for none.
+// Where physim writes pictures and traces (empty for none), and how its game calls the plug-in.
 struct PhysimRecording {
   std::string frames_directory;  // --frames DIR: one picture per "update"
   std::string trace_file;        // --trace FILE.csv
+  bool hostile_float = false;    // --hostile-float
 };
 
 class PhysimGame final : public SessionGame {

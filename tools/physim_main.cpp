@@ -10,7 +10,8 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: physim [--diagnostics=stdout|stderr|off] [--frames DIR] [--trace FILE.csv] [SCRIPT]\n"
+    "usage: physim [--diagnostics=stdout|stderr|off] [--frames DIR] [--trace FILE.csv]\n"
+    "              [--behind FRONT] [--hostile-float] [SCRIPT]\n"
     "\n"
     "Runs SCRIPT through the physics plug-in against a simulated game and prints each result on\n"
     "its own line. Without SCRIPT it reads standard input; on a terminal every line runs as soon\n"
@@ -20,6 +21,9 @@ constexpr const char* k_usage =
     "  --diagnostics=WHERE  the plug-in's diagnostic lines go to stdout (default), stderr or off\n"
     "  --frames DIR         writes a picture of the world after every update: DIR/frame_0001.svg...\n"
     "  --trace FILE.csv     writes every body's position, velocity and orientation per update\n"
+    "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
+    "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
+    "                       toward zero set, and fails when it does not give that state back\n"
     "\n"
     "Examples:\n"
     "  physim examples/falling_boxes.phys\n"
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "physim: %s needs a value\n%s", argv[i], k_usage);
         return 2;
       }
+      continue;
+    }
+    if (std::string_view(argv[i]) == "--hostile-float") {
+      recording.hostile_float = true;
       continue;
     }
     rest.push_back(argv[i]);

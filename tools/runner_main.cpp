@@ -129,6 +129,10 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());
+    if (std::string faults = game->faults(); !faults.empty()) {
+      std::fprintf(stderr, "%s: %s", program.name, faults.c_str());
+      return 1;
+    }
   } catch (const ScriptError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program.name, error.message.c_str());

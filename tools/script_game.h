@@ -65,6 +65,9 @@ class ScriptGame {
   // Writes a picture of the plug-in's world to `file`, titled with `label`; returns the reason it
   // could not, or an empty text. A game whose plug-in runs in another process draws nothing.
   virtual std::string snapshot(const std::string& file, std::string_view label);
+
+  // What went wrong in the game's dealings with the plug-in during the run (lines), or empty.
+  virtual std::string faults() const { return {}; }
 };
 
 }  // namespace phys

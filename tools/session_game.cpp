@@ -8,7 +8,7 @@
 
 namespace phys {
 
-SessionGame::SessionGame(ScriptOutput& output) : output_(output) {
+SessionGame::SessionGame(ScriptOutput& output, bool hostile_float) : output_(output) {
   // The sink is set before the session exists, so the banner it prints goes to the output too.
   previous_ = set_diagnostic_target({[](void* user, std::string_view text) {
                                        static_cast<ScriptOutput*>(user)->diagnostic(text);
@@ -18,9 +18,16 @@ SessionGame::SessionGame(ScriptOutput& output) : output_(output) {
   session_->game.on_result = [this](int depth, std::string_view, std::string_view result) {
     output_.result(depth, result);
   };
+  if (hostile_float) {
+    hostile_ = std::make_unique<HostileFloatHost>();
+    session_->game.on_event = [this](game::Game::Event event) {
+      hostile_->on_event(static_cast<GameEvent>(event));
+    };
+  }
 }
 
 SessionGame::~SessionGame() {
+  session_->game.on_event = nullptr;
   session_.reset();
   set_diagnostic_target(previous_);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "text/diagnostics.h"
+#include "tools/hostile_float.h"
 #include "tools/plugin_session.h"
 #include "tools/script_game.h"
 
@@ -12,7 +13,9 @@ namespace phys {
 // A PluginSession whose results and diagnostic lines go to a ScriptOutput.
 class SessionGame : public ScriptGame {
  public:
-  explicit SessionGame(ScriptOutput& output);
+  // With `hostile_float` the game calls the plug-in in a hostile floating-point state and reports
+  // every time it is not given that state back.
+  explicit SessionGame(ScriptOutput& output, bool hostile_float = false);
   ~SessionGame() override;
 
   void call(std::string_view host_string) override { session_->call(host_string); }
@@ -31,8 +34,10 @@ class SessionGame : public ScriptGame {
   std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]) override;
 
   PluginSession& session() { return *session_; }
+  std::string faults() const override { return hostile_ ? hostile_->faults() : std::string(); }
 
  private:
+  std::unique_ptr<HostileFloatHost> hostile_;
   ScriptOutput& output_;
   DiagnosticTarget previous_;
   std::unique_ptr<PluginSession> session_;

@@ -24,31 +24,48 @@ constexpr size_t k_code_size = 0x4D0000;
 
 }  // namespace
 
+// Tells the game's watcher that a host operation runs, for as long as it runs.
+class OperationWatch {
+ public:
+  explicit OperationWatch(Game& game) : game_(game) { game_.notify(Game::Event::operation_begins); }
+  ~OperationWatch() { game_.notify(Game::Event::operation_ends); }
+  Game& game() { return game_; }
+
+ private:
+  Game& game_;
+};
+
 // The host operations as the plug-in calls them; each works on the current game.
 struct Operations {
   static const char* PHYS_GAME_REGISTER_CALL string_to_text(Handle string) {
-    return Game::current().string_text(string);
+    OperationWatch watch(Game::current());
+    return watch.game().string_text(string);
   }
   static Handle PHYS_GAME_REGISTER_CALL text_to_string(const char* text) {
-    return Game::current().make_string(text);
+    OperationWatch watch(Game::current());
+    return watch.game().make_string(text);
   }
   static uint32_t PHYS_GAME_REGISTER_CALL handle_to_object(Handle unit) {
-    return Game::current().units().handle_to_object(unit);
+    OperationWatch watch(Game::current());
+    return watch.game().units().handle_to_object(unit);
   }
   static Handle location_create(float* x, float* y) {
-    Game& game = Game::current();
+    OperationWatch watch(Game::current());
+    Game& game = watch.game();
     game.locations.push_back({*x, *y});
     return static_cast<Handle>(game.locations.size());
   }
   static void location_move(Handle location, float* x, float* y) {
-    Game& game = Game::current();
+    OperationWatch watch(Game::current());
+    Game& game = watch.game();
     ++game.location_moves;
     if (game.on_location_move) game.on_location_move(*x, *y);
     if (location == 0 || location > game.locations.size()) return;
     game.locations[location - 1] = {*x, *y};
   }
   static uint32_t location_get_z(Handle location) {
-    Game& game = Game::current();
+    OperationWatch watch(Game::current());
+    Game& game = watch.game();
     ++game.height_queries;
     float height = 0;
     if (location != 0 && location <= game.locations.size()) {
@@ -59,10 +76,17 @@ struct Operations {
     std::memcpy(&bits, &height, sizeof bits);
     return bits;
   }
-  static void unit_set_x(Handle unit, float* x) { Game::current().units().set_x(unit, *x); }
-  static void unit_set_y(Handle unit, float* y) { Game::current().units().set_y(unit, *y); }
+  static void unit_set_x(Handle unit, float* x) {
+    OperationWatch watch(Game::current());
+    watch.game().units().set_x(unit, *x);
+  }
+  static void unit_set_y(Handle unit, float* y) {
+    OperationWatch watch(Game::current());
+    watch.game().units().set_y(unit, *y);
+  }
   static void callback_run(Handle callback) {
-    Game& game = Game::current();
+    OperationWatch watch(Game::current());
+    Game& game = watch.game();
     ++game.callbacks_run;
     auto found = game.callbacks_.find(callback);
     if (found == game.callbacks_.end()) return;
@@ -123,13 +147,26 @@ std::string Game::call_string_function_with_null() {
 // `mark` is the number of strings before the call's own: a script line's strings go after it.
 std::string Game::call_with_handle(Handle string, std::string_view text, size_t mark) {
   ++depth_;
+  notify(Event::call_begins);
   Handle result = string_entry_(string);
+  notify(Event::call_ends);
   --depth_;
   std::string reply = string_text(result);
   if (on_result) on_result(depth_, text, reply);
   // The host collects the strings of a script line once the line has run.
   if (depth_ == 0) strings_.resize(mark);
   return reply;
+}
+
+uint32_t Game::call_second_function(uint32_t value) {
+  notify(Event::call_begins);
+  uint32_t result = second_entry_(value);
+  notify(Event::call_ends);
+  return result;
+}
+
+void Game::notify(Event event) {
+  if (on_event) on_event(event);
 }
 
 void Game::add_callback_line(Handle callback, std::string text) {

@@ -58,7 +58,7 @@ class Game {
   std::string call_string_function(std::string_view text);
   // The same with the handle 0, which names no string.
   std::string call_string_function_with_null();
-  uint32_t call_second_function(uint32_t value) { return second_entry_(value); }
+  uint32_t call_second_function(uint32_t value);
   std::function<void(int depth, std::string_view text, std::string_view result)> on_result;
 
   // The terrain under every location; flat at 0 unless set.
@@ -70,6 +70,12 @@ class Game {
   // Called on every location move when set (tests that watch the sampling order).
   std::function<void(float x, float y)> on_location_move;
 
+  // What the game is doing, for the tests and host programs that watch the floating-point state
+  // the plug-in calls the game in: a call of a hooked function (a script line's, a callback's)
+  // begins or ends, or a host operation that the plug-in called begins or ends.
+  enum class Event : uint8_t { call_begins, call_ends, operation_begins, operation_ends };
+  std::function<void(Event event)> on_event;
+
   // Callback handles and the host strings each one runs, in order.
   void add_callback_line(Handle callback, std::string text);
   uint64_t callbacks_run = 0;
@@ -80,7 +86,9 @@ class Game {
 
  private:
   friend struct Operations;
+  friend class OperationWatch;
   std::string call_with_handle(Handle string, std::string_view text, size_t mark);
+  void notify(Event event);
   CodeArea code_;
   HostArena arena_;
   Units units_{arena_};

@@ -1,0 +1,108 @@
+// The floating-point control state across the boundary with the host: every command computes in
+// one fixed state whatever the game, its graphics driver or another plug-in left set, and the host
+// gets its own state back whenever its code runs.
+#pragma once
+
+#include <cstdint>
+
+namespace phys {
+
+// SSE's control and status register and the x87 control word.
+struct FloatControl {
+  uint32_t mxcsr = 0;
+  uint16_t x87 = 0;
+};
+
+// MXCSR: every exception masked, round to nearest, no flush-to-zero, no denormals-are-zero.
+constexpr uint32_t k_plugin_mxcsr = 0x1F80;
+// The low six bits of MXCSR are the sticky exception flags, not control.
+constexpr uint32_t k_mxcsr_flags = 0x3F;
+// The x87 control word is the platform's default: every exception masked and round to nearest,
+// with 53-bit precision on Windows (0x027F, what its C runtimes set up) and 64-bit precision on
+// Linux (0x037F). Both builds do their arithmetic in SSE; the x87 unit still returns reals from
+// functions on 32-bit Windows and serves some C library functions.
+#ifdef _WIN32
+constexpr uint16_t k_plugin_x87 = 0x027F;
+#else
+constexpr uint16_t k_plugin_x87 = 0x037F;
+#endif
+constexpr FloatControl k_plugin_float_control = {k_plugin_mxcsr, k_plugin_x87};
+
+#if defined(__i386__) || defined(__x86_64__)
+inline FloatControl read_float_control() {
+  FloatControl state;
+  __asm__ volatile("stmxcsr %0" : "=m"(state.mxcsr));
+  __asm__ volatile("fnstcw %0" : "=m"(state.x87));
+  return state;
+}
+
+// The clobber keeps the compiler from moving memory accesses, and so the arithmetic that feeds
+// them, across the switch.
+inline void write_mxcsr(uint32_t mxcsr) { __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory"); }
+inline void write_x87(uint16_t x87) { __asm__ volatile("fldcw %0" : : "m"(x87) : "memory"); }
+#else
+inline FloatControl read_float_control() { return k_plugin_float_control; }
+inline void write_mxcsr(uint32_t) {}
+inline void write_x87(uint16_t) {}
+#endif
+
+// Switches from the state `from` to `to`, writing only what differs. Flags count for MXCSR only
+// when `with_flags` (the host gets its own flags back, the plug-in needs none).
+inline void switch_float_control(const FloatControl& from, const FloatControl& to,
+                                 bool with_flags) {
+  uint32_t mask = with_flags ? ~0u : ~k_mxcsr_flags;
+  if ((from.mxcsr & mask) != (to.mxcsr & mask)) write_mxcsr(to.mxcsr);
+  if (from.x87 != to.x87) write_x87(to.x87);
+}
+
+// Lives on the stack of every command the plug-in serves: takes the host's state at its start,
+// sets the plug-in's, and gives the host its own back at the end. Scopes nest: a command sent from
+// a host callback opens one of its own.
+class PluginFloatScope {
+ public:
+  PluginFloatScope() : host_(read_float_control()), outer_(innermost_) {
+    switch_float_control(host_, k_plugin_float_control, false);
+    innermost_ = this;
+  }
+  ~PluginFloatScope() {
+    innermost_ = outer_;
+    switch_float_control(read_float_control(), host_, true);
+  }
+  PluginFloatScope(const PluginFloatScope&) = delete;
+  PluginFloatScope& operator=(const PluginFloatScope&) = delete;
+
+ private:
+  friend class HostFloatScope;
+  FloatControl host_;
+  PluginFloatScope* outer_;
+  static inline PluginFloatScope* innermost_ = nullptr;
+};
+
+// Around a call into the host inside a command: the host's own state while its code runs, and
+// the plug-in's again afterwards. What the host leaves set is its state from then on. Outside
+// any command (tests that call the physics directly) it does nothing.
+class HostFloatScope {
+ public:
+  HostFloatScope() : command_(PluginFloatScope::innermost_) {
+    if (command_) switch_float_control(read_float_control(), command_->host_, true);
+  }
+  ~HostFloatScope() {
+    if (!command_) return;
+    command_->host_ = read_float_control();
+    switch_float_control(command_->host_, k_plugin_float_control, false);
+  }
+  HostFloatScope(const HostFloatScope&) = delete;
+  HostFloatScope& operator=(const HostFloatScope&) = delete;
+
+ private:
+  PluginFloatScope* command_;
+};
+
+// Calls a host operation inside a HostFloatScope.
+template <typename Function, typename... Args>
+auto call_host(Function function, Args... args) {
+  HostFloatScope scope;
+  return function(args...);
+}
+
+}  // namespace phys
