@@ -14,7 +14,7 @@ namespace phys {
 class CommandCall;
 using CommandHandler = void (*)(CommandCall& call);
 
-// The 44 table commands; each value is the command's fixed id.
+// The 45 table commands; each value is the command's fixed id.
 enum class CommandId : uint8_t {
   update = 0,
   build_ground = 1,
@@ -60,8 +60,9 @@ enum class CommandId : uint8_t {
   remove_ignore_body_by_rays = 41,
   add_ignore_geom_by_rays = 42,
   remove_ignore_geom_by_rays = 43,
+  get_world_digest = 44,
 };
-constexpr size_t k_command_count = 44;
+constexpr size_t k_command_count = 45;
 
 // What a command does when a collision callback sends it while "update" is inside its collide pass.
 enum class InPass : uint8_t {

@@ -11,6 +11,7 @@
 #include "physics/ray_commands.h"
 #include "physics/shape_commands.h"
 #include "physics/static_geom_commands.h"
+#include "physics/world_digest.h"
 #include "binding/update_command.h"
 
 namespace phys {
@@ -58,6 +59,7 @@ constexpr Replies ray_hit{ReplyForm::three_reals, static_cast<ReplyWords>(W::no_
 constexpr Replies contact_info{ReplyForm::contact_info, 0};
 constexpr Replies id_or_zero{ReplyForm::id_or_zero, 0};
 constexpr Replies mesh_id{ReplyForm::mesh_id, 0};
+constexpr Replies digest{ReplyForm::digest, 0};
 }  // namespace R
 using P = InPass;
 using K = ArgKind;
@@ -195,6 +197,9 @@ constexpr CommandSpec k_table[] = {
             P::serve, "Replies the last contact's position."),
     command("get_lc_n", CommandId::get_lc_n, handle_get_lc_n, {}, R::three_reals, no_world,
             P::serve, "Replies the last contact's normal."),
+    command("get_world_digest", CommandId::get_world_digest, handle_get_world_digest, {},
+            R::digest, world, P::serve,
+            "Replies a digest of the whole world, to compare between players' machines."),
 };
 static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);
 

@@ -45,6 +45,8 @@ struct PhysicsContext {
   RayIgnoreList ray_ignore;
   RayTestState ray_test;
   CollisionTriggerList triggers;
+  // The joints made by commands, in the order made (the world's own list is not ODE's to give).
+  std::vector<dJointID> joints;
   LastContact last_contact;
   GroundGrid ground;
 

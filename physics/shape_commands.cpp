@@ -141,7 +141,10 @@ void handle_create_ball_joint(CommandCall& call) {
     call.reply(k_reply_bad_value);
     return;
   }
-  dJointAttach(dJointCreateUniversal(ctx.world, nullptr), first, second);
+  ctx.joints.reserve(ctx.joints.size() + 1);  // nothing is made when the list cannot grow
+  dJointID joint = dJointCreateUniversal(ctx.world, nullptr);
+  dJointAttach(joint, first, second);
+  ctx.joints.push_back(joint);
 }
 
 }  // namespace phys

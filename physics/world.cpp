@@ -67,6 +67,7 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.ray_ignore = RayIgnoreList();
   ctx.ray_test = RayTestState();
   ctx.triggers = CollisionTriggerList();
+  ctx.joints = std::vector<dJointID>();
   ctx.last_contact = LastContact();
   ctx.ground = GroundGrid();
   ctx.deferred_removals = std::vector<DeferredRemoval>();

@@ -22,6 +22,11 @@ void CommandCall::reply_reals(float x, float y, float z) { reply_format("%f %f %
 
 void CommandCall::reply_int(int32_t value) { reply_format("%d", value); }
 
+void CommandCall::reply_hex64(uint64_t value) {
+  buffer_[print_hex64(value, buffer_)] = '\0';
+  reply_ = buffer_;
+}
+
 void CommandCall::reply_format(const char* format, ...) {
   va_list args;
   va_start(args, format);

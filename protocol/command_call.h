@@ -49,6 +49,8 @@ class CommandCall {
   void reply(const char* literal) { reply_ = literal; }
   void reply_reals(float x, float y, float z);
   void reply_int(int32_t value);
+  // 16 lower-case hex digits.
+  void reply_hex64(uint64_t value);
   // A formatted reply in the call's own buffer (format_text's conversions).
   void reply_format(const char* format, ...) PHYS_PRINTF_FORMAT(2, 3);
 

@@ -58,6 +58,8 @@ bool reply_fits(ReplyForm form, ReplyWords words, std::string_view reply) {
     case ReplyForm::contact_info: return numbers(reply, 2, 7, false);
     case ReplyForm::id_or_zero:
     case ReplyForm::mesh_id: return numbers(reply, 1, 0, true);
+    case ReplyForm::digest:
+      return reply.size() == 16 && reply.find_first_not_of("0123456789abcdef") == reply.npos;
   }
   return false;
 }

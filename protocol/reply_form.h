@@ -16,6 +16,7 @@ enum class ReplyForm : uint8_t {
   contact_info,  // "%u %u %f %f %f %f %f %f %f"
   id_or_zero,    // "%d", "0" when there is none
   mesh_id,       // a decimal integer, "-1" when the text is refused
+  digest,        // 16 lower-case hex digits
 };
 
 // The rule for the words any row may give: "no world" when it needs the world, "busy" when it is

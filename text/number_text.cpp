@@ -167,4 +167,10 @@ size_t print_uint(uint32_t value, char* out) {
   return static_cast<size_t>(std::to_chars(out, out + 11, value).ptr - out);
 }
 
+size_t print_hex64(uint64_t value, char* out) {
+  constexpr char k_digits[] = "0123456789abcdef";
+  for (size_t i = k_hex64_text_size; i-- > 0; value >>= 4) out[i] = k_digits[value & 0xF];
+  return k_hex64_text_size;
+}
+
 }  // namespace phys

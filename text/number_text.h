@@ -29,4 +29,8 @@ size_t print_real(double value, char* out);
 size_t print_int(int32_t value, char* out);
 size_t print_uint(uint32_t value, char* out);
 
+// Prints the value as 16 lower-case hex digits, leading zeros included. Returns 16.
+constexpr size_t k_hex64_text_size = 16;
+size_t print_hex64(uint64_t value, char* out);
+
 }  // namespace phys

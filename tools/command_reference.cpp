@@ -88,6 +88,7 @@ std::string form_text(ReplyForm form) {
       return "\"%u %u %f %f %f %f %f %f %f\": both body ids, position, normal, depth";
     case ReplyForm::id_or_zero: return "an id, \"%d\", or \"0\"";
     case ReplyForm::mesh_id: return "the new mesh id in decimal, or \"-1\" when the text is refused";
+    case ReplyForm::digest: return "16 lower-case hex digits";
   }
   return "?";
 }
@@ -99,6 +100,7 @@ std::string_view short_form_text(ReplyForm form) {
     case ReplyForm::contact_info: return "\"%u %u %f %f %f %f %f %f %f\"";
     case ReplyForm::id_or_zero: return "\"%d\" / \"0\"";
     case ReplyForm::mesh_id: return "mesh id / \"-1\"";
+    case ReplyForm::digest: return "16 hex digits";
   }
   return "?";
 }

@@ -19,12 +19,13 @@ namespace {
 
 constexpr const char* k_usage =
     "usage: phys_host [--diagnostics=stdout|stderr|off] [--unhookable-string-native]\n"
-    "                 [--unhookable-second-native] [--behind FRONT] [SCRIPT]\n"
+    "                 [--unhookable-second-native] [--behind FRONT] [--digest FILE] [SCRIPT]\n"
     "       phys_host --measure=CALLS\n"
     "Runs SCRIPT (standard input without one) through the physics plug-in DLL against Game.dll\n"
     "and prints each result on its own line, as physim does. --unhookable-string-native and\n"
     "--unhookable-second-native make that function's entry unmovable before the plug-in loads,\n"
     "so the plug-in cannot hook it. --behind runs the script FRONT first, printing nothing.\n"
+    "--digest writes \"N DIGEST\" to FILE after the N-th update, the world's digest then.\n"
     "Every call of the plug-in is made with flush-to-zero, denormals-are-zero and rounding toward\n"
     "zero set (the x87 unit at 24-bit precision); the run fails when the plug-in does not give\n"
     "that state back. --measure times calls of the string function without and with the plug-in.\n";

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* k_usage =
     "usage: physim [--diagnostics=stdout|stderr|off] [--frames DIR] [--trace FILE.csv]\n"
-    "              [--behind FRONT] [--hostile-float] [SCRIPT]\n"
+    "              [--behind FRONT] [--hostile-float] [--digest FILE] [SCRIPT]\n"
     "\n"
     "Runs SCRIPT through the physics plug-in against a simulated game and prints each result on\n"
     "its own line. Without SCRIPT it reads standard input; on a terminal every line runs as soon\n"
@@ -22,6 +22,7 @@ constexpr const char* k_usage =
     "  --frames DIR         writes a picture of the world after every update: DIR/frame_0001.svg...\n"
     "  --trace FILE.csv     writes every body's position, velocity and orientation per update\n"
     "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
+    "  --digest FILE        writes \"N DIGEST\" after the N-th update: the world's digest, to diff\n"
     "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
     "                       toward zero set, and fails when it does not give that state back\n"
     "\n"

@@ -63,6 +63,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
   const char* script = nullptr;
   const char* behind = nullptr;
+  const char* digest_file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -70,6 +71,8 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       return 0;
     } else if (arg == "--behind" && i + 1 < argc) {
       behind = argv[++i];
+    } else if (arg == "--digest" && i + 1 < argc) {
+      digest_file = argv[++i];
     } else if (arg == "--diagnostics=stdout") {
       diagnostics = DiagnosticsTo::stdout_stream;
     } else if (arg == "--diagnostics=stderr") {
@@ -114,6 +117,15 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       output.muted = false;
     }
     ScriptRunner runner(*game, output);
+    std::ofstream digests;
+    if (digest_file) {
+      digests.open(digest_file, std::ios::binary);
+      if (!digests) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program.name, digest_file);
+        return 1;
+      }
+      runner.digests = &digests;
+    }
     auto started = std::chrono::steady_clock::now();
     if (interactive) {
       std::fprintf(stderr,

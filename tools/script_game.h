@@ -26,6 +26,8 @@ class ScriptOutput {
   void diagnostic(std::string_view text);
 
   bool muted = false;
+  // The result of the latest script line's call (depth 0), muted or not.
+  std::string last_result;
 
  private:
   DiagnosticsTo diagnostics_;

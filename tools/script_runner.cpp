@@ -54,6 +54,7 @@ constexpr const char* k_no_units = "this game has no units";
 }  // namespace
 
 void ScriptOutput::result(int depth, std::string_view text) {
+  if (depth == 0) last_result = text;
   if (muted) return;
   std::string line(static_cast<size_t>(depth) * 2, ' ');
   line += text;
@@ -157,11 +158,22 @@ void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, si
 void ScriptRunner::send(std::string_view host_string) {
   ++commands_run;
   float step;
-  if (read_update_step(host_string, step)) {
+  bool update = read_update_step(host_string, step);
+  if (update) {
     ++updates_run;
     simulated_seconds += step;
   }
   game_.call(host_string);
+  if (update && digests) write_digest();
+}
+
+// "N DIGEST" after the script's N-th "update": the reply of "get_world_digest", asked unseen.
+void ScriptRunner::write_digest() {
+  bool muted = output_.muted;
+  output_.muted = true;
+  game_.call("phys: get_world_digest");
+  output_.muted = muted;
+  *digests << updates_run << ' ' << output_.last_result << '\n';
 }
 
 // The directives, by name.

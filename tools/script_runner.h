@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ class ScriptRunner {
   // end), each at once; a fault goes to `report` and the run goes on.
   void run_interactive(const std::function<bool(std::string&)>& read_line,
                        const std::function<void(const std::string&)>& report);
+
+  // When set, gets a line "N DIGEST" after every "update" of the script: N counts the updates, and
+  // DIGEST is what "get_world_digest" replied then.
+  std::ostream* digests = nullptr;
 
   // Totals for the closing summary.
   uint64_t commands_run = 0;
@@ -60,6 +65,7 @@ class ScriptRunner {
   // Room for "bone H NAME" and seven reals.
   static constexpr size_t k_show_text_size = 512;
   void send(std::string_view host_string);
+  void write_digest();
   [[noreturn]] void fail(const Line& line, std::string_view message) const;
   std::string file_beside_script(std::string_view file) const;
 

@@ -38,6 +38,9 @@ TEST(reply_form, replies_fit_their_form_or_their_words) {
       {ReplyForm::id_or_zero, 0, "", false},
       {ReplyForm::mesh_id, 0, "-1", true},
       {ReplyForm::mesh_id, 0, "3x", false},
+      {ReplyForm::digest, 0, "0123456789abcdef", true},
+      {ReplyForm::digest, 0, "0123456789ABCDEF", false},
+      {ReplyForm::digest, 0, "123456789abcdef", false},
   };
   for (const FitCase& c : cases) {
     EXPECT_EQ(reply_fits(c.form, c.words, c.reply), c.fits) << '"' << c.reply << '"';

@@ -2,7 +2,7 @@
 # and compares what the two print, byte for byte: standard output with the diagnostic lines among
 # the results, then, with --diagnostics=stderr, standard output and standard error apart (each
 # runner's summary line at the end of standard error, which names the runner and the wall time,
-# left out).
+# left out), and the world's digest after every update (--digest).
 # Without the Linux build's physim it stops with "no Linux physim", which the test takes as skipped.
 cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${PHYSIM}")
@@ -31,10 +31,11 @@ function(compare what linux windows)
 endfunction()
 
 foreach(diagnostics stdout stderr)
-  execute_process(COMMAND "${PHYSIM}" --diagnostics=${diagnostics} "${SCRIPT}"
+  execute_process(COMMAND "${PHYSIM}" --diagnostics=${diagnostics} --digest linux.digest "${SCRIPT}"
                   WORKING_DIRECTORY "${run_dir}"
                   OUTPUT_VARIABLE linux ERROR_VARIABLE linux_errors RESULT_VARIABLE linux_status)
-  execute_process(COMMAND "${WINE}" "${HOST}" --diagnostics=${diagnostics} "${SCRIPT}"
+  execute_process(COMMAND "${WINE}" "${HOST}" --diagnostics=${diagnostics} --digest windows.digest
+                          "${SCRIPT}"
                   WORKING_DIRECTORY "${run_dir}"
                   OUTPUT_VARIABLE windows ERROR_VARIABLE windows_errors
                   RESULT_VARIABLE windows_status)
@@ -48,4 +49,7 @@ foreach(diagnostics stdout stderr)
     string(REGEX REPLACE "phys_host: [^\n]*\n$" "" windows_errors "${windows_errors}")
     compare("${diagnostics}-run.stderr" "${linux_errors}" "${windows_errors}")
   endif()
+  file(READ "${run_dir}/linux.digest" linux)
+  file(READ "${run_dir}/windows.digest" windows)
+  compare("${diagnostics}-run.digest" "${linux}" "${windows}")
 endforeach()
