@@ -93,6 +93,7 @@ DllGame::DllGame(ScriptOutput& output, StdoutCapture& capture, const PluginLoad&
                  std::string* error)
     : output_(output), capture_(capture) {
   game_set_result_listener(&DllGame::on_result, this);
+  game_set_event_listener(&DllGame::on_event, this);
   if ((load.string_unhookable && game_make_native_unhookable(PHYS_GAME_STRING_NATIVE_OFFSET) != 0) ||
       (load.second_unhookable && game_make_native_unhookable(PHYS_GAME_SECOND_NATIVE_OFFSET) != 0)) {
     *error = "cannot rewrite a native's entry";
@@ -170,6 +171,10 @@ void DllGame::on_result(void* user, int depth, const char* result, size_t length
   auto* self = static_cast<DllGame*>(user);
   self->forward_diagnostics();
   self->output_.result(depth, std::string_view(result, length));
+}
+
+void DllGame::on_event(void* user, int event) {
+  static_cast<DllGame*>(user)->hostile_.on_event(static_cast<GameEvent>(event));
 }
 
 float DllGame::terrain_height(void* user, float x, float y) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/hostile_float.h"
 #include "tools/script_game.h"
 
 namespace phys {
@@ -52,8 +53,10 @@ class DllGame final : public ScriptGame {
   std::string remove_unit(uint32_t unit) override;
   std::string unit_position(uint32_t unit, float* x, float* y) override;
   std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]) override;
+  std::string faults() const override { return hostile_.faults(); }
 
  private:
+  static void on_event(void* user, int event);
   static void on_result(void* user, int depth, const char* result, size_t length);
   static float terrain_height(void* user, float x, float y);
   // Hands what the plug-in printed so far to the output, so diagnostics and results keep their order.
@@ -62,6 +65,8 @@ class DllGame final : public ScriptGame {
   ScriptOutput& output_;
   StdoutCapture& capture_;
   GameTerrain terrain_;
+  // The game calls the plug-in in a hostile floating-point state, as a game may.
+  HostileFloatHost hostile_;
 };
 
 }  // namespace phys

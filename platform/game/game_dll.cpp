@@ -43,6 +43,12 @@ PHYS_GAME_EXPORT void game_set_result_listener(GameResultListener listener, void
   };
 }
 
+PHYS_GAME_EXPORT void game_set_event_listener(GameEventListener listener, void* user) {
+  g_game->on_event = [listener, user](game::Game::Event event) {
+    if (listener) listener(user, static_cast<int>(event));
+  };
+}
+
 PHYS_GAME_EXPORT void game_call_string_function(const char* text, size_t length) {
   try {
     g_game->call_string_function(std::string_view(text, length));

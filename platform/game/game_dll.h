@@ -23,6 +23,11 @@ typedef float (*GameTerrainHeight)(void* user, float x, float y);
 
 PHYS_GAME_EXPORT void game_set_result_listener(GameResultListener listener, void* user);
 
+// Receives what the game does, as the values of game::Game::Event: a call of a hooked function
+// begins (0) or ends (1), a host operation that the plug-in called begins (2) or ends (3).
+typedef void (*GameEventListener)(void* user, int event);
+PHYS_GAME_EXPORT void game_set_event_listener(GameEventListener listener, void* user);
+
 // Calls the string function at base + its offset with a new host string, as a map script does.
 PHYS_GAME_EXPORT void game_call_string_function(const char* text, size_t length);
 // The same with the handle 0 (no string).
