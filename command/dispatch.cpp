@@ -88,7 +88,8 @@ HostHandle dispatch_command(PhysicsContext& ctx, std::string_view text) {
   } else {
     reply = k_reply_null;
   }
-  return call_host(ctx.host.host_text_to_string, reply);
+  PluginFloatScope::end_innermost();
+  return ctx.host.host_text_to_string(reply);
 }
 
 HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId id) {
@@ -107,7 +108,8 @@ HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId
     std::abort();
   }
 #endif
-  return call_host(ctx.host.host_text_to_string, reply);
+  PluginFloatScope::end_innermost();
+  return ctx.host.host_text_to_string(reply);
 }
 
 }  // namespace phys

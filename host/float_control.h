@@ -46,56 +46,73 @@ inline void write_mxcsr(uint32_t) {}
 inline void write_x87(uint16_t) {}
 #endif
 
-// Switches from the state `from` to `to`, writing only what differs. Flags count for MXCSR only
-// when `with_flags` (the host gets its own flags back, the plug-in needs none).
-inline void switch_float_control(const FloatControl& from, const FloatControl& to,
-                                 bool with_flags) {
-  uint32_t mask = with_flags ? ~0u : ~k_mxcsr_flags;
-  if ((from.mxcsr & mask) != (to.mxcsr & mask)) write_mxcsr(to.mxcsr);
-  if (from.x87 != to.x87) write_x87(to.x87);
-}
-
 // Lives on the stack of every command the plug-in serves: takes the host's state at its start,
-// sets the plug-in's, and gives the host its own back at the end. Scopes nest: a command sent from
-// a host callback opens one of its own.
+// sets the plug-in's where it differs, and gives the host its own back (its exception flags
+// included) at the end. Scopes nest: a command sent from a host callback opens one of its own.
+// Reading MXCSR is the dear part (about 5 ns on some processors), so the state is read once, here;
+// everything after it is a write.
 class PluginFloatScope {
  public:
-  PluginFloatScope() : host_(read_float_control()), outer_(innermost_) {
-    switch_float_control(host_, k_plugin_float_control, false);
+  PluginFloatScope()
+      : host_(read_float_control()),
+        mxcsr_differs_((host_.mxcsr & ~k_mxcsr_flags) != k_plugin_mxcsr),
+        x87_differs_(host_.x87 != k_plugin_x87),
+        outer_(innermost_) {
+    if (mxcsr_differs_) write_mxcsr(k_plugin_mxcsr);
+    if (x87_differs_) write_x87(k_plugin_x87);
     innermost_ = this;
   }
-  ~PluginFloatScope() {
-    innermost_ = outer_;
-    switch_float_control(read_float_control(), host_, true);
-  }
+  ~PluginFloatScope() { end(); }
   PluginFloatScope(const PluginFloatScope&) = delete;
   PluginFloatScope& operator=(const PluginFloatScope&) = delete;
 
+  // Gives the host its state back before the command's last call into it, the conversion of its
+  // reply, which then needs no switch of its own. Does nothing outside a command.
+  static void end_innermost() {
+    if (innermost_) innermost_->end();
+  }
+
  private:
   friend class HostFloatScope;
+  void end() {
+    if (innermost_ != this) return;
+    innermost_ = outer_;
+    write_mxcsr(host_.mxcsr);
+    if (x87_differs_) write_x87(host_.x87);
+  }
+  void set_plugin_state() const {
+    if (mxcsr_differs_) write_mxcsr(k_plugin_mxcsr);
+    if (x87_differs_) write_x87(k_plugin_x87);
+  }
+  void set_host_state() const {
+    if (mxcsr_differs_) write_mxcsr(host_.mxcsr);
+    if (x87_differs_) write_x87(host_.x87);
+  }
+
   FloatControl host_;
+  bool mxcsr_differs_;
+  bool x87_differs_;
   PluginFloatScope* outer_;
   static inline PluginFloatScope* innermost_ = nullptr;
 };
 
 // Around a call into the host inside a command: the host's own state while its code runs, and
-// the plug-in's again afterwards. What the host leaves set is its state from then on. Outside
-// any command (tests that call the physics directly) it does nothing.
+// the plug-in's again afterwards. The control state is the callee's to keep (both platforms' call
+// conventions say so), so the host returns in the state it was called in. Outside any command
+// (tests that call the physics directly) it does nothing.
 class HostFloatScope {
  public:
   HostFloatScope() : command_(PluginFloatScope::innermost_) {
-    if (command_) switch_float_control(read_float_control(), command_->host_, true);
+    if (command_) command_->set_host_state();
   }
   ~HostFloatScope() {
-    if (!command_) return;
-    command_->host_ = read_float_control();
-    switch_float_control(command_->host_, k_plugin_float_control, false);
+    if (command_) command_->set_plugin_state();
   }
   HostFloatScope(const HostFloatScope&) = delete;
   HostFloatScope& operator=(const HostFloatScope&) = delete;
 
  private:
-  PluginFloatScope* command_;
+  const PluginFloatScope* command_;
 };
 
 // Calls a host operation inside a HostFloatScope.

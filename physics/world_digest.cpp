@@ -12,25 +12,29 @@ namespace phys {
 namespace {
 
 // Gathers the digest's bytes in a buffer on the stack and hands them to XXH3 a buffer at a time:
-// one call per record would cost more than the hashing.
+// one call per record would cost more than the hashing. A record first makes room for its
+// largest size, so that each field is one fixed-size copy.
 class DigestWriter {
  public:
   DigestWriter() { XXH3_64bits_reset(&state_); }
 
-  void add(const void* data, size_t size) {
+  void make_room(size_t size) {
     if (used_ + size > sizeof buffer_) flush();
+  }
+  template <size_t size>
+  void add(const void* data) {
     std::memcpy(buffer_ + used_, data, size);
     used_ += size;
   }
-  void add_int(int32_t value) { add(&value, sizeof value); }
-  void add_flag(bool value) {
-    uint8_t byte = value ? 1 : 0;
-    add(&byte, 1);
-  }
-  void add_reals(const dReal* values, size_t count) { add(values, count * sizeof(dReal)); }
+  void add_int(int32_t value) { add<sizeof value>(&value); }
+  void add_flag(bool value) { buffer_[used_++] = value ? 1 : 0; }
+  template <size_t count>
+  void add_reals(const dReal* values) { add<count * sizeof(dReal)>(values); }
   // The nine entries of a rotation matrix, without the padding of its rows.
   void add_rotation(const dReal* r) {
-    for (int row = 0; row < 3; ++row) add_reals(r + 4 * row, 3);
+    add_reals<3>(r);
+    add_reals<3>(r + 4);
+    add_reals<3>(r + 8);
   }
 
   uint64_t finish() {
@@ -45,9 +49,12 @@ class DigestWriter {
   }
 
   XXH3_state_t state_;
-  unsigned char buffer_[4096];
+  unsigned char buffer_[8192];
   size_t used_ = 0;
 };
+
+// The most one body, geom or joint adds.
+constexpr size_t k_record_max = 64;
 
 static_assert(sizeof(dReal) == 4, "the digest hashes the bits of 32-bit reals");
 
@@ -59,25 +66,28 @@ uint64_t world_digest(const PhysicsContext& ctx) {
   DigestWriter out;
   for (const auto& [id, record] : ctx.bodies) {
     if (!record.body) continue;
+    out.make_room(k_record_max);
     out.add_int(id);
-    out.add_reals(dBodyGetPosition(record.body), 3);
-    out.add_reals(dBodyGetQuaternion(record.body), 4);
-    out.add_reals(dBodyGetLinearVel(record.body), 3);
-    out.add_reals(dBodyGetAngularVel(record.body), 3);
+    out.add_reals<3>(dBodyGetPosition(record.body));
+    out.add_reals<4>(dBodyGetQuaternion(record.body));
+    out.add_reals<3>(dBodyGetLinearVel(record.body));
+    out.add_reals<3>(dBodyGetAngularVel(record.body));
     out.add_flag(dBodyIsEnabled(record.body) != 0);
   }
   int count = dSpaceGetNumGeoms(ctx.space);
   for (int i = 0; i < count; ++i) {
     dGeomID geom = dSpaceGetGeom(ctx.space, i);
     dBodyID body = dGeomGetBody(geom);
+    out.make_room(k_record_max);
     out.add_int(dGeomGetClass(geom));
     out.add_int(body ? body_id(body) : user_data_to_id(dGeomGetData(geom)));
     out.add_flag(body != nullptr);
-    out.add_reals(dGeomGetPosition(geom), 3);
+    out.add_reals<3>(dGeomGetPosition(geom));
     out.add_rotation(dGeomGetRotation(geom));
     out.add_flag(dGeomIsEnabled(geom) != 0);
   }
   for (dJointID joint : ctx.joints) {
+    out.make_room(k_record_max);
     for (int side = 0; side < 2; ++side) {
       dBodyID body = dJointGetBody(joint, side);
       out.add_int(body ? body_id(body) : 0);
