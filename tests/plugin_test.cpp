@@ -20,6 +20,10 @@ void PluginTest::init() {
   diagnostics();
 }
 
+void PluginTest::run_ok(std::initializer_list<const char*> commands) {
+  for (const char* command : commands) ASSERT_EQ(run(command), "ok") << command;
+}
+
 std::string PluginTest::diagnostics() {
   std::string text;
   text.swap(printed_);

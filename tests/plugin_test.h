@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class PluginTest : public ::testing::Test {
   std::string call(std::string_view host_string) { return session_->call(host_string); }
   // Runs "init" and checks that it worked.
   void init();
+  // Runs each command and checks that it replied "ok".
+  void run_ok(std::initializer_list<const char*> commands);
   // The diagnostic text printed since the last call, and forgets it.
   std::string diagnostics();
 

@@ -53,12 +53,9 @@ class collide_pass : public PluginTest, public ::testing::WithParamInterface<InP
  protected:
   void SetUp() override {
     init();
-    for (const char* command :
-         {"create_geom_box 4 10 1 10", "set_geom_position 4 0 -0.5 0", "create_body 3",
-          "set_shape_box 3 1 1 1", "set_position 3 0 2.5 0", "create_ray 5 20 0.5 0 -1 0 0 5",
-          "register_on_collision 1"}) {
-      ASSERT_EQ(run(command), "ok") << command;
-    }
+    run_ok({"create_geom_box 4 10 1 10", "set_geom_position 4 0 -0.5 0", "create_body 3",
+            "set_shape_box 3 1 1 1", "set_position 3 0 2.5 0", "create_ray 5 20 0.5 0 -1 0 0 5",
+            "register_on_collision 1"});
     game().on_result = [this](int depth, std::string_view, std::string_view result) {
       if (depth > 0) nested.emplace_back(result);
     };

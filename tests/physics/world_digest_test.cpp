@@ -22,12 +22,9 @@ class world_digest : public PluginTest {
  protected:
   void SetUp() override {
     init();
-    for (const char* command :
-         {"create_geom_box 2 10 1 10", "set_geom_position 2 0 -0.5 0", "create_body 1",
-          "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0", "create_ray 4 0 5 0 0 -1 0 10",
-          "create_ball_joint 1 9"}) {
-      ASSERT_EQ(run(command), "ok") << command;
-    }
+    run_ok({"create_geom_box 2 10 1 10", "set_geom_position 2 0 -0.5 0", "create_body 1",
+            "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0", "create_ray 4 0 5 0 0 -1 0 10",
+            "create_ball_joint 1 9"});
   }
 };
 
