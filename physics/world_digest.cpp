@@ -54,7 +54,7 @@ class DigestWriter {
 };
 
 // The most one body, geom or joint adds.
-constexpr size_t k_record_max = 64;
+constexpr size_t k_record_max = 96;
 
 static_assert(sizeof(dReal) == 4, "the digest hashes the bits of 32-bit reals");
 
@@ -72,6 +72,8 @@ uint64_t world_digest(const PhysicsContext& ctx) {
     out.add_reals<4>(dBodyGetQuaternion(record.body));
     out.add_reals<3>(dBodyGetLinearVel(record.body));
     out.add_reals<3>(dBodyGetAngularVel(record.body));
+    // The matrix beside the quaternion: ODE keeps both, and the shapes on the body take it.
+    out.add_rotation(dBodyGetRotation(record.body));
     out.add_flag(dBodyIsEnabled(record.body) != 0);
   }
   int count = dSpaceGetNumGeoms(ctx.space);
@@ -80,11 +82,16 @@ uint64_t world_digest(const PhysicsContext& ctx) {
     dBodyID body = dGeomGetBody(geom);
     out.make_room(k_record_max);
     out.add_int(dGeomGetClass(geom));
-    out.add_int(body ? body_id(body) : user_data_to_id(dGeomGetData(geom)));
+    out.add_flag(dGeomIsEnabled(geom) != 0);
     out.add_flag(body != nullptr);
+    if (body) {
+      // No shape is set off its body, so its position and rotation are the body's, hashed with it.
+      out.add_int(body_id(body));
+      continue;
+    }
+    out.add_int(user_data_to_id(dGeomGetData(geom)));
     out.add_reals<3>(dGeomGetPosition(geom));
     out.add_rotation(dGeomGetRotation(geom));
-    out.add_flag(dGeomIsEnabled(geom) != 0);
   }
   for (dJointID joint : ctx.joints) {
     out.make_room(k_record_max);
