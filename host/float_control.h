@@ -80,9 +80,12 @@ class PluginFloatScope {
     write_mxcsr(host_.mxcsr);
     if (x87_differs_) write_x87(host_.x87);
   }
-  void set_plugin_state() const {
-    if (mxcsr_differs_) write_mxcsr(k_plugin_mxcsr);
-    if (x87_differs_) write_x87(k_plugin_x87);
+  // After a call into the host: written whether or not the host's state differs, in case the
+  // host's code left another one set (a graphics driver may), which the rest of the command must
+  // not compute in.
+  static void reset_plugin_state() {
+    write_mxcsr(k_plugin_mxcsr);
+    write_x87(k_plugin_x87);
   }
   void set_host_state() const {
     if (mxcsr_differs_) write_mxcsr(host_.mxcsr);
@@ -97,16 +100,15 @@ class PluginFloatScope {
 };
 
 // Around a call into the host inside a command: the host's own state while its code runs, and
-// the plug-in's again afterwards. The control state is the callee's to keep (both platforms' call
-// conventions say so), so the host returns in the state it was called in. Outside any command
-// (tests that call the physics directly) it does nothing.
+// the plug-in's again afterwards. Outside any command (tests that call the physics directly) it
+// does nothing.
 class HostFloatScope {
  public:
   HostFloatScope() : command_(PluginFloatScope::innermost_) {
     if (command_) command_->set_host_state();
   }
   ~HostFloatScope() {
-    if (command_) command_->set_plugin_state();
+    if (command_) PluginFloatScope::reset_plugin_state();
   }
   HostFloatScope(const HostFloatScope&) = delete;
   HostFloatScope& operator=(const HostFloatScope&) = delete;
