@@ -1,8 +1,5 @@
 #include "tools/trace_writer.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "text/number_text.h"
 
 namespace phys {
@@ -26,14 +23,11 @@ void TraceWriter::write_step(const PhysicsContext& ctx, uint64_t step, double ti
 }
 
 std::string trace_rows(const PhysicsContext& ctx, uint64_t step, double time) {
-  // The table's own order differs between platforms; ids sort the same everywhere.
-  std::vector<std::pair<int32_t, dBodyID>> bodies;
-  for (const auto& [id, record] : ctx.bodies) {
-    if (record.body) bodies.push_back({id, record.body});
-  }
-  std::sort(bodies.begin(), bodies.end());
+  // The body table is ordered by id.
   std::string rows;
-  for (const auto& [id, body] : bodies) {
+  for (const auto& [id, record] : ctx.bodies) {
+    if (!record.body) continue;
+    dBodyID body = record.body;
     rows += std::to_string(step);
     add_real(rows, time);
     rows += ',' + std::to_string(id);
