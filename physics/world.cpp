@@ -8,6 +8,7 @@
 #include "physics/contact_report.h"
 #include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
+#include "physics/ode_allocator.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "physics/world_bounds.h"
@@ -86,6 +87,7 @@ bool init_world(PhysicsContext& ctx) {
   dSetErrorHandler(ode_error_handler);
   dSetDebugHandler(ode_debug_handler);
   dSetMessageHandler(ode_message_handler);
+  install_ode_allocator();
   if (dInitODE2(0) == 0) return false;
   // QuickStep shuffles its constraints with ODE's one random generator, whose seed outlives
   // worlds and dCloseODE: every world starts from the seed of a fresh process.
@@ -122,11 +124,15 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   if (ctx.broken || one_triangle_mesh_pair(o1, o2)) return;
   dBodyID b1 = dGeomGetBody(o1);
   dBodyID b2 = dGeomGetBody(o2);
+  int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
+  // Two geoms without a body (static boxes and meshes, the ground, shapes a removed body left
+  // behind) can move nothing: their joints would join nothing, and scenery touching scenery is no
+  // collision to report. Rays keep reporting what they cross.
+  if (!b1 && !b2 && c1 != dRayClass && c2 != dRayClass) return;
   if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
 
   dContact contacts[k_max_contacts];
   fill_contact_surface(contacts);
-  int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
   // A ray meets the ground as in a ray test: at its nearest crossing, found piece by piece, since
   // in one piece a long ray over the ground would cost the square of its length on every step.
   bool ray_on_ground = (c1 == dRayClass && c2 == dHeightfieldClass) ||
@@ -152,8 +158,10 @@ void step_world(PhysicsContext& ctx, float step) {
   try {
     dSpaceCollide(ctx.space, &ctx, world_near_callback);
   } catch (...) {
-    // The world is broken now; the removals asked for in the pass go with it at the next "init".
+    // Whatever left the pass (an ODE error, memory that ran out) left it half done: the world is
+    // broken, and the removals asked for in the pass go with it at the next "init".
     --ctx.collide_pass_depth;
+    ctx.broken = true;
     ctx.deferred_removals.clear();
     throw;
   }
@@ -164,8 +172,13 @@ void step_world(PhysicsContext& ctx, float step) {
     throw OdeFailure{0};
   }
   if (ctx.collide_pass_depth == 0) run_deferred_removals(ctx);
-  dWorldQuickStep(ctx.world, step);
-  dJointGroupEmpty(ctx.contact_group);
+  try {
+    dWorldQuickStep(ctx.world, step);
+    dJointGroupEmpty(ctx.contact_group);
+  } catch (...) {
+    ctx.broken = true;  // a step cut short leaves the bodies half moved
+    throw;
+  }
   // Checked after the step as well, so that a ray test before the next "update" (its own collide
   // pass) never meets a body that the step carried out of the bound.
   disable_bodies_out_of_bound(ctx);

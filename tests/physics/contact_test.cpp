@@ -275,5 +275,45 @@ TEST_F(contacts, a_callback_removing_the_reported_geom_is_served_after_the_pass)
   EXPECT_EQ(run(nested[1] == "4" ? "get_lc_g1" : "get_lc_g2"), "4");
 }
 
+// Pairs with static box 4 (its top at y = 0) after one update, with a callback registered: which
+// are collided and recorded. Two geoms without a body never are; a ray or a body always is.
+TEST_F(contacts, static_pairs_are_never_collided_and_rays_and_bodies_are) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> commands;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"a second static box sunk into it", {"create_geom_box 5 2 2 2"}, false},
+      {"a static trimesh through it",
+       {"load_trimesh v -1 0 -1\nv 1 0 -1\nv 0 0 1\nv 0 -1 0\nvn 0 1 0\nf 1//1 2//1 3//1\n"
+        "f 1//1 2//1 4//1\nf 2//1 3//1 4//1\n",
+        "create_geom_trimesh 6 0"},
+       false},
+      {"the ground through it", {"build_ground 512 512 32"}, false},
+      {"the box a removed body left in it",
+       {"create_body 7", "set_shape_box 7 1 1 1", "remove_body 7"}, false},
+      {"a ray down through it", {"create_ray 8 0 1 0 0 -1 0 3"}, true},
+      {"a body's box sunk into it", {"create_body 9", "set_shape_box 9 1 1 1"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    init();
+    ok("create_geom_box 4 10 1 10");
+    ok("set_geom_position 4 0 -0.5 0");
+    game().add_callback_line(11, "phys: get_lc_g1");
+    ok("register_on_collision 11");
+    for (const char* command : c.commands) {
+      std::string reply = run(command);
+      EXPECT_TRUE(reply == "ok" || reply == "0") << command << " -> " << reply;
+    }
+    uint64_t before = game().callbacks_run;
+    ok("update 0.02");
+    EXPECT_EQ(game().callbacks_run > before, c.reported);
+    // No contact joint is left over and nothing is broken either way.
+    EXPECT_EQ(run("update 0.02"), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace phys

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "physics/ode_allocator.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -28,6 +32,49 @@ TEST_F(world, second_init_builds_a_fresh_world) {
   EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
   EXPECT_EQ(run("update 0.02"), "ok");
   (void)first;
+}
+
+// Memory that runs out inside ODE, at each of the allocations that one "update" of a world with
+// contacts makes in turn: that update replies "no memory" and breaks the world, every later world
+// command replies "ode failed", and "init" makes a working world again. Never a crash.
+TEST_F(world, memory_running_out_inside_ode_breaks_the_world_until_init) {
+  auto build_scene = [this] {
+    init();
+    ASSERT_EQ(run("create_geom_box 1 20 1 20"), "ok");
+    for (int id = 1; id <= 3; ++id) {
+      std::string name = std::to_string(id);
+      ASSERT_EQ(run("create_body " + name), "ok");
+      ASSERT_EQ(run("set_shape_box " + name + " 1 1 1"), "ok");
+      ASSERT_EQ(run("set_position " + name + " " + name + " 0.9 0"), "ok");
+    }
+  };
+  build_scene();
+  ASSERT_EQ(run("update 0.02"), "ok");
+  const std::string undisturbed = run("get_position 1");
+
+  int failures = 0;
+  for (int64_t allowed = 0; allowed < 10000; ++allowed) {
+    SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+    build_scene();
+    fail_ode_allocations_after(allowed);
+    std::string reply = run("update 0.02");
+    fail_ode_allocations_after(-1);
+    if (reply == "ok") break;  // the update needs no more than that
+    ++failures;
+    ASSERT_EQ(reply, "no memory");
+    EXPECT_EQ(run("get_position 1"), "ode failed");
+    EXPECT_EQ(run("update 0.02"), "ode failed");
+  }
+  EXPECT_GT(failures, 0) << "the first update allocates nothing inside ODE";
+  // A world made after the failures steps as one made before them (to within QuickStep's random
+  // constraint order, whose seed the failed steps moved on).
+  build_scene();
+  EXPECT_EQ(run("update 0.02"), "ok");
+  float before[3], after[3];
+  ASSERT_EQ(std::sscanf(undisturbed.c_str(), "%f %f %f", &before[0], &before[1], &before[2]), 3);
+  std::string position = run("get_position 1");
+  ASSERT_EQ(std::sscanf(position.c_str(), "%f %f %f", &after[0], &after[1], &after[2]), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-4f) << position;
 }
 
 }  // namespace
