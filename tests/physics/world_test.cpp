@@ -77,5 +77,35 @@ TEST_F(world, memory_running_out_inside_ode_breaks_the_world_until_init) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-4f) << position;
 }
 
+// 140,000 static boxes, more than the hash space's table of tested pairs could index (it overflowed
+// beyond about 131,000 geoms), with bodies falling onto them: every update works and the bodies
+// come to rest on the boxes under them.
+TEST_F(world, a_world_of_140000_geoms_steps_and_its_bodies_land) {
+  init();
+  constexpr int k_columns = 400, k_rows = 350;  // boxes 0.9 wide, 1 apart, tops at y = 0
+  for (int i = 0; i < k_columns * k_rows; ++i) {
+    std::string id = std::to_string(i + 1);
+    ASSERT_EQ(run("create_geom_box " + id + " 0.9 0.5 0.9"), "ok");
+    ASSERT_EQ(run("set_geom_position " + id + " " + std::to_string(i % k_columns - 200) +
+                  " -0.25 " + std::to_string(i / k_columns - 175)),
+              "ok");
+  }
+  for (int id = 1; id <= 10; ++id) {
+    std::string name = std::to_string(id);
+    ASSERT_EQ(run("create_body " + name), "ok");
+    ASSERT_EQ(run("set_shape_box " + name + " 0.5 0.5 0.5"), "ok");
+    // 0.05 above the box under it: it lands within 6 steps
+    ASSERT_EQ(run("set_position " + name + " " + std::to_string(id * 30 - 160) + " 0.3 3"), "ok");
+  }
+  ASSERT_EQ(dSpaceGetNumGeoms(ctx().space), k_columns * k_rows + 10);
+  for (int step = 0; step < 12; ++step) ASSERT_EQ(run("update 0.02"), "ok") << "step " << step;
+  for (int id = 1; id <= 10; ++id) {
+    float x, y, z;
+    std::string position = run("get_position " + std::to_string(id));
+    ASSERT_EQ(std::sscanf(position.c_str(), "%f %f %f", &x, &y, &z), 3);
+    EXPECT_NEAR(y, 0.25f, 0.02f) << "body " << id << " at " << position;
+  }
+}
+
 }  // namespace
 }  // namespace phys
