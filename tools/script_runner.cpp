@@ -241,7 +241,16 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
     game_.set_terrain(std::move(terrain));
     return;
   }
-  fail(line, "unknown terrain " + quoted(kind) + " (flat, plane or pgm)");
+  if (kind == "noise") {
+    double amplitude, seed;
+    if (!read_number(next_word(rest), &amplitude) || !read_number(next_word(rest), &seed) ||
+        seed < 0 || seed > 4294967295.0) {
+      fail(line, "usage: @terrain noise AMPLITUDE SEED");
+    }
+    game_.set_terrain(noise_terrain(static_cast<float>(amplitude), static_cast<uint32_t>(seed)));
+    return;
+  }
+  fail(line, "unknown terrain " + quoted(kind) + " (flat, plane, pgm or noise)");
 }
 
 void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {

@@ -1,6 +1,7 @@
-// Terrains read from files for the simulated game.
+// Terrains for the simulated game: read from files, or made from noise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/game/game.h"
@@ -14,5 +15,10 @@ using Terrain = game::Terrain;
 // pixel value times scale; heights between pixels are interpolated, and the edge pixels extend
 // outwards. Returns an empty terrain and an error text when the file cannot be read.
 Terrain load_pgm_terrain(const std::string& path, float scale, float cell, std::string* error);
+
+// Rough ground: at game (X, Y) a height from 0 to `amplitude` drawn from X and Y rounded to whole
+// game units and from `seed`, so that neighbouring samples of the ground are unrelated. The same
+// arguments give the same heights on every machine.
+Terrain noise_terrain(float amplitude, uint32_t seed);
 
 }  // namespace phys

@@ -3,6 +3,22 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PHYS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PHYS_ASAN 1
+#endif
+#endif
+#if defined(PHYS_ASAN)
+#include <sanitizer/lsan_interface.h>
+#define PHYS_LEAK_CHECK_OFF() __lsan_disable()
+#define PHYS_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define PHYS_LEAK_CHECK_OFF()
+#define PHYS_LEAK_CHECK_ON()
+#endif
+
 #include "physics/ode_allocator.h"
 #include "tests/plugin_test.h"
 
@@ -56,9 +72,13 @@ TEST_F(world, memory_running_out_inside_ode_breaks_the_world_until_init) {
   for (int64_t allowed = 0; allowed < 10000; ++allowed) {
     SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
     build_scene();
+    // ODE's threading implementation is not exception safe: when an allocation fails halfway
+    // through its job records, those it had made stay lost with the broken world (a few KB).
+    PHYS_LEAK_CHECK_OFF();
     fail_ode_allocations_after(allowed);
     std::string reply = run("update 0.02");
     fail_ode_allocations_after(-1);
+    PHYS_LEAK_CHECK_ON();
     if (reply == "ok") break;  // the update needs no more than that
     ++failures;
     ASSERT_EQ(reply, "no memory");
