@@ -2,8 +2,9 @@
 // rough and smooth terrain, dynamic boxes resting on rough terrain, static piles in one spot,
 // spheres left behind by removed bodies, 100,000 spread static boxes with bodies falling among
 // them, and 1000 boxes on flat ground. The same source makes two programs: phys_scenery_bench
-// links our patched ODE, phys_scenery_bench_unpatched Debian's ODE as it comes. Each benchmark
-// reports the peak growth of the heap during its updates as the counter "peak_MB".
+// links our patched ODE, phys_scenery_bench_unpatched Debian's ODE as it comes (scripts/bench-ode
+// runs both in turn). Each benchmark reports the peak growth of the heap during one update as the
+// counter "peak_MB".
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,15 +34,21 @@ void build_ground(BenchSession& scene, Terrain terrain) {
 
 std::string real(float value) { return std::to_string(value); }
 
-// Times "update 0.02" of the scene; the counter peak_MB is the heap's highest growth over any
-// update. An update that does not reply "ok" ends the benchmark with its reply.
-void time_updates(benchmark::State& state, BenchSession& scene) {
-  double peak = 0;
+// One "update 0.02"; `peak` becomes the heap's growth during it in MB when that is larger.
+std::string update(BenchSession& scene, double* peak) {
+  mark_heap();
+  std::string reply = scene.run("update 0.02");
+  double growth = static_cast<double>(peak_growth()) / (1024.0 * 1024.0);
+  if (growth > *peak) *peak = growth;
+  return reply;
+}
+
+// Times "update 0.02" of the scene. The counter peak_MB is the heap's highest growth during any
+// update of the scene, those before the timing (`peak`) included. An update that does not reply
+// "ok" ends the benchmark with its reply.
+void time_updates(benchmark::State& state, BenchSession& scene, double peak = 0) {
   for (auto _ : state) {
-    mark_heap();
-    std::string reply = scene.run("update 0.02");
-    double growth = static_cast<double>(peak_growth()) / (1024.0 * 1024.0);
-    if (growth > peak) peak = growth;
+    std::string reply = update(scene, &peak);
     if (reply != "ok") {
       state.SkipWithError(("update replied " + reply).c_str());
       break;
@@ -132,8 +139,9 @@ void dynamic_box_on_rough_terrain(benchmark::State& state) {
   scene.run("create_body 1");
   scene.run("set_shape_box 1 " + side + " 1 " + side);
   scene.run("set_position 1 0 1.2 0");
-  for (int i = 0; i < 100; ++i) scene.run("update 0.02");
-  time_updates(state, scene);
+  double peak = 0;
+  for (int i = 0; i < 100; ++i) update(scene, &peak);
+  time_updates(state, scene, peak);
 }
 BENCHMARK(dynamic_box_on_rough_terrain)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 
@@ -199,8 +207,9 @@ void boxes_on_flat_ground(benchmark::State& state) {
     scene.run("set_position " + id + " " + real(static_cast<float>(i % 25) * 1.5f - 18) + " 0.6 " +
               real(static_cast<float>(i / 25) * 1.5f - 30));
   }
-  for (int i = 0; i < 100; ++i) scene.run("update 0.02");
-  time_updates(state, scene);
+  double peak = 0;
+  for (int i = 0; i < 100; ++i) update(scene, &peak);
+  time_updates(state, scene, peak);
 }
 BENCHMARK(boxes_on_flat_ground)->Unit(benchmark::kMillisecond);
 
