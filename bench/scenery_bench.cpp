@@ -43,10 +43,25 @@ std::string update(BenchSession& scene, double* peak) {
   return reply;
 }
 
+// The updates that let a scene come to rest before the timing; the first reply that is not "ok",
+// or an empty text.
+std::string settle(BenchSession& scene, int updates, double* peak) {
+  for (int i = 0; i < updates; ++i) {
+    std::string reply = update(scene, peak);
+    if (reply != "ok") return reply;
+  }
+  return {};
+}
+
 // Times "update 0.02" of the scene. The counter peak_MB is the heap's highest growth during any
 // update of the scene, those before the timing (`peak`) included. An update that does not reply
-// "ok" ends the benchmark with its reply.
-void time_updates(benchmark::State& state, BenchSession& scene, double peak = 0) {
+// "ok" ends the benchmark with its reply, and so does a failure while the scene came to rest.
+void time_updates(benchmark::State& state, BenchSession& scene, double peak = 0,
+                  const std::string& failure = {}) {
+  if (!failure.empty()) {
+    state.SkipWithError(("an update before the timing replied " + failure).c_str());
+    return;
+  }
   for (auto _ : state) {
     std::string reply = update(scene, &peak);
     if (reply != "ok") {
@@ -140,8 +155,8 @@ void dynamic_box_on_rough_terrain(benchmark::State& state) {
   scene.run("set_shape_box 1 " + side + " 1 " + side);
   scene.run("set_position 1 0 1.2 0");
   double peak = 0;
-  for (int i = 0; i < 100; ++i) update(scene, &peak);
-  time_updates(state, scene, peak);
+  std::string failure = settle(scene, 100, &peak);
+  time_updates(state, scene, peak, failure);
 }
 BENCHMARK(dynamic_box_on_rough_terrain)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 
@@ -208,8 +223,8 @@ void boxes_on_flat_ground(benchmark::State& state) {
               real(static_cast<float>(i / 25) * 1.5f - 30));
   }
   double peak = 0;
-  for (int i = 0; i < 100; ++i) update(scene, &peak);
-  time_updates(state, scene, peak);
+  std::string failure = settle(scene, 100, &peak);
+  time_updates(state, scene, peak, failure);
 }
 BENCHMARK(boxes_on_flat_ground)->Unit(benchmark::kMillisecond);
 
