@@ -86,15 +86,10 @@ TEST_F(world, memory_running_out_inside_ode_breaks_the_world_until_init) {
     EXPECT_EQ(run("update 0.02"), "ode failed");
   }
   EXPECT_GT(failures, 0) << "the first update allocates nothing inside ODE";
-  // A world made after the failures steps as one made before them (to within QuickStep's random
-  // constraint order, whose seed the failed steps moved on).
+  // A world made after the failures steps to the same bits as one made before them.
   build_scene();
   EXPECT_EQ(run("update 0.02"), "ok");
-  float before[3], after[3];
-  ASSERT_EQ(std::sscanf(undisturbed.c_str(), "%f %f %f", &before[0], &before[1], &before[2]), 3);
-  std::string position = run("get_position 1");
-  ASSERT_EQ(std::sscanf(position.c_str(), "%f %f %f", &after[0], &after[1], &after[2]), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-4f) << position;
+  EXPECT_EQ(run("get_position 1"), undisturbed);
 }
 
 // 140,000 static boxes, more than the hash space's table of tested pairs could index (it overflowed
