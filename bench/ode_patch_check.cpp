@@ -1,0 +1,163 @@
+// Prints digests of what ODE's heightfield collider and hash space give on random scenes: every
+// contact of a geom against a ground (rough, smooth, quantised, flat, and heights dEpsilon apart;
+// boxes, spheres and capsules, turned and not), and the order in which the hash space hands over
+// the pairs of scattered boxes, a plane of boxes and a pile in one spot. Built against our ODE
+// and against Debian's (phys_ode_check_unpatched); scripts/bench-ode fails unless both print the
+// same, which is what our patches promise.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "physics/ode_types.h"
+
+namespace {
+
+uint64_t g_random = 88172645463325252ull;
+
+uint32_t random32() {
+  g_random ^= g_random << 13;
+  g_random ^= g_random >> 7;
+  g_random ^= g_random << 17;
+  return static_cast<uint32_t>(g_random);
+}
+
+float random_between(float low, float high) {
+  return low + (high - low) * static_cast<float>(random32() >> 8) * (1.0f / 16777216.0f);
+}
+
+// FNV-1a over the bytes given.
+uint64_t g_digest = 1469598103934665603ull;
+void mix(const void* bytes, size_t size) {
+  const unsigned char* c = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i) {
+    g_digest ^= c[i];
+    g_digest *= 1099511628211ull;
+  }
+}
+
+std::vector<float> g_heights;
+int g_samples = 0;
+dReal height_sample(void*, int x, int z) { return g_heights[x + z * g_samples]; }
+
+void check_heightfield() {
+  for (int t = 0; t < 3000; ++t) {
+    int kind = static_cast<int>(random32() % 5);
+    g_samples = 20 + static_cast<int>(random32() % 60);
+    g_heights.assign(static_cast<size_t>(g_samples * g_samples), 0);
+    float base = kind == 3 ? random_between(1, 1.9f) : random_between(-2, 3);
+    for (int i = 0; i < g_samples * g_samples; ++i) {
+      float x = static_cast<float>(i % g_samples), z = static_cast<float>(i / g_samples);
+      switch (kind) {
+        case 0: g_heights[i] = base + random_between(0, 1.5f); break;
+        case 1: g_heights[i] = base + std::sin(x * 0.2f) * std::cos(z * 0.3f); break;
+        case 2: g_heights[i] = std::floor(random_between(0, 4)) * 0.0625f; break;
+        case 3: g_heights[i] = base + static_cast<float>(random32() % 4) * 1.1920929e-07f; break;
+        default: g_heights[i] = base;
+      }
+    }
+    dHeightfieldDataID data = dGeomHeightfieldDataCreate();
+    float width = static_cast<float>(g_samples - 1) * 0.25f;
+    dGeomHeightfieldDataBuildCallback(data, nullptr, height_sample, width, width, g_samples,
+                                      g_samples, 1, 0, 0, 0);
+    dGeomID ground = dCreateHeightfield(nullptr, data, 1);
+    dQuaternion q;
+    dQFromAxisAndAngle(q, 0, 1, 0, 1.57075f);
+    dGeomSetQuaternion(ground, q);
+    for (int g = 0; g < 4; ++g) {
+      float size = random_between(0.1f, width * 0.6f);
+      dGeomID geom;
+      switch (random32() % 3) {
+        case 0:
+          geom = dCreateBox(nullptr, size, random_between(0.1f, 2),
+                            random_between(0.1f, width * 0.6f));
+          break;
+        case 1: geom = dCreateSphere(nullptr, size * 0.5f); break;
+        default: geom = dCreateCapsule(nullptr, random_between(0.1f, 1), size);
+      }
+      dGeomSetPosition(geom, random_between(-width / 2, width / 2), base + random_between(-1, 2.5f),
+                       random_between(-width / 2, width / 2));
+      dMatrix3 rotation;
+      dRFromEulerAngles(rotation, random_between(-0.5f, 0.5f), random_between(0, 6.28f),
+                        random_between(-0.5f, 0.5f));
+      if (random32() % 3 == 0) dRSetIdentity(rotation);
+      dGeomSetRotation(geom, rotation);
+      dContactGeom contacts[8];
+      std::memset(contacts, 0, sizeof contacts);
+      int count = dCollide(ground, geom, 8, contacts, sizeof(dContactGeom));
+      mix(&count, sizeof count);
+      for (int i = 0; i < count; ++i) {
+        mix(contacts[i].pos, sizeof(dReal) * 3);
+        mix(contacts[i].normal, sizeof(dReal) * 3);
+        mix(&contacts[i].depth, sizeof(dReal));
+        mix(&contacts[i].side1, sizeof(int) * 2);
+      }
+      dGeomDestroy(geom);
+    }
+    dGeomDestroy(ground);
+    dGeomHeightfieldDataDestroy(data);
+  }
+  std::printf("heightfield contacts %016llx\n", static_cast<unsigned long long>(g_digest));
+}
+
+void record_pair(void*, dGeomID a, dGeomID b) {
+  intptr_t pair[2] = {reinterpret_cast<intptr_t>(dGeomGetData(a)),
+                      reinterpret_cast<intptr_t>(dGeomGetData(b))};
+  mix(pair, sizeof pair);
+}
+
+dGeomID numbered_box(dSpaceID space, intptr_t number, float x, float y, float z, float sx, float sy,
+                     float sz) {
+  dGeomID box = dCreateBox(space, sx, sy, sz);
+  dGeomSetPosition(box, x, y, z);
+  dGeomSetData(box, reinterpret_cast<void*>(number));
+  return box;
+}
+
+void check_hash_space() {
+  g_digest = 1469598103934665603ull;
+  for (int t = 0; t < 40; ++t) {  // scattered boxes of every size, some of them huge
+    dSpaceID space = dHashSpaceCreate(nullptr);
+    int count = 100 + static_cast<int>(random32() % 3000);
+    float spread = random_between(1, 200);
+    for (int i = 0; i < count; ++i) {
+      bool huge = random32() % 50 == 0;
+      bool long_one = random32() % 10 == 0;
+      float sx = huge ? random_between(1000, 5000)
+                      : long_one ? random_between(1, 2000) : random_between(0.01f, 5);
+      float sy = huge ? 1 : random_between(0.01f, 5);
+      float sz = huge ? random_between(1000, 5000) : random_between(0.01f, 5);
+      float x = random_between(-spread, spread), y = random_between(-spread, spread) * 0.1f;
+      numbered_box(space, i, x, y, random_between(-spread, spread), sx, sy, sz);
+    }
+    dSpaceCollide(space, nullptr, record_pair);
+    dSpaceDestroy(space);
+  }
+  dSpaceID space = dHashSpaceCreate(nullptr);  // a plane of boxes, others among them, a pile
+  intptr_t number = 0;
+  for (int x = 0; x < 150; ++x) {
+    for (int z = 0; z < 150; ++z) {
+      numbered_box(space, number++, x - 75.0f, -0.25f, z - 75.0f, 0.9f, 0.5f, 0.9f);
+    }
+  }
+  for (int i = 0; i < 3000; ++i) {
+    float x = random_between(-75, 75), y = random_between(-1, 1), z = random_between(-75, 75);
+    numbered_box(space, number++, x, y, z, random_between(0.2f, 3), random_between(0.2f, 3),
+                 random_between(0.2f, 3));
+  }
+  for (int i = 0; i < 2500; ++i) numbered_box(space, number++, 0, 0, 0, 1, 1, 1);
+  dSpaceCollide(space, nullptr, record_pair);
+  dSpaceDestroy(space);
+  std::printf("hash space pairs %016llx\n", static_cast<unsigned long long>(g_digest));
+}
+
+}  // namespace
+
+int main() {
+  dInitODE2(0);
+  check_heightfield();
+  check_hash_space();
+  dCloseODE();
+  return 0;
+}
