@@ -1,6 +1,14 @@
 #include "bench/peak_memory.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define PHYS_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PHYS_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#if !defined(PHYS_SANITIZER_ALLOCATOR)
 #include <malloc.h>
 
 #include <cerrno>
