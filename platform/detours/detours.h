@@ -8,6 +8,24 @@
 //
 // Every function returns k_no_error (0) or a Windows error code. Other threads are not suspended
 // while targets are patched.
+//
+// A target is patched only where that is sure to be right; otherwise DetourAttach (and then the
+// commit) refuses it, and the target stays as it was:
+//   ERROR_INVALID_BLOCK (9)       the function is too small for the 5-byte patch: a ret or jmp
+//                                 ends it first (a 3-byte function, a short jump at the entry)
+//   ERROR_INVALID_DATA (13)       an instruction among the bytes to move that the decoder does
+//                                 not know, or the readable code ends inside them
+//   ERROR_NOT_SUPPORTED (50)      an indirect call (call eax, call [mem]) among the bytes to
+//                                 move: moved, it would push an address inside the trampoline
+//   ERROR_INVALID_PARAMETER (87)  a null or unreadable target, a null detour, a pointer or
+//                                 target already in the transaction or overlapping one of it
+//   ERROR_INVALID_ADDRESS (487)   a relative branch lands inside the bytes the patch overwrites:
+//                                 one of the moved instructions, or a jmp, jcc or call later in
+//                                 the function (a loop's back edge), found by following its code
+//                                 from the entry to its end or 64 bytes (a call of the entry
+//                                 itself is recursion and allowed)
+// A moved `call rel32` keeps its return address: it becomes a push of the original one and a
+// jump, so the callee returns into the original code after the patch.
 #pragma once
 
 #include "platform/detours/code_memory.h"

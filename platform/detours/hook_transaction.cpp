@@ -3,6 +3,8 @@
 #include <array>
 #include <new>
 
+#include "platform/detours/branch_scan.h"
+#include "platform/detours/thread_id.h"
 #include "platform/detours/trampoline.h"
 
 namespace hook {
@@ -20,14 +22,32 @@ bool to_address(const void* pointer, uint32_t& address) {
 
 PVOID to_pointer(uint32_t address) { return reinterpret_cast<PVOID>(uintptr_t{address}); }
 
-// Reads the target's entry and builds its trampoline for `trampoline_address`.
+// The error code of each reason a target's code cannot be moved (see detours.h).
+LONG refusal_code(TrampolineError error) {
+    switch (error) {
+    case TrampolineError::none: return k_no_error;
+    case TrampolineError::unknown_instruction: return k_error_invalid_data;
+    case TrampolineError::flow_ends_early: return k_error_invalid_block;
+    case TrampolineError::branch_into_copied: return k_error_invalid_address;
+    case TrampolineError::indirect_call: return k_error_not_supported;
+    }
+    return k_error_invalid_data;
+}
+
+// Reads the target's code, builds its trampoline for `trampoline_address` and makes sure no
+// branch further on comes back into the bytes the patch overwrites.
 LONG prepare(CodeMemory& memory, uint32_t target, uint32_t trampoline_address, Trampoline& out) {
-    std::array<uint8_t, k_prologue_window> bytes{};
+    std::array<uint8_t, k_scan_bytes> bytes{};
     const size_t readable = memory.read(target, bytes);
     if (readable == 0) return k_error_invalid_parameter;
     const std::span<const uint8_t> code(bytes.data(), readable);
-    if (build_trampoline(code, target, trampoline_address, out) != TrampolineError::none) {
-        return k_error_invalid_data;
+    if (const LONG error = refusal_code(build_trampoline(code, target, trampoline_address, out));
+        error != k_no_error) {
+        return error;
+    }
+    if (branches_into_patch(code, out.copied_length)) {
+        out = Trampoline{};
+        return k_error_invalid_address;
     }
     return k_no_error;
 }
@@ -41,24 +61,31 @@ bool ranges_overlap(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {
 }  // namespace
 
 LONG HookTransaction::set_memory(CodeMemory* memory) {
-    std::lock_guard lock(mutex_);
-    if (open_) return k_error_invalid_operation;
+    uint32_t expected = k_no_owner;
+    if (!owner_.compare_exchange_strong(expected, k_switching_memory, std::memory_order_acquire)) {
+        return k_error_invalid_operation;
+    }
+    if (memory != memory_) pool_.forget();
     memory_ = memory;
+    owner_.store(k_no_owner, std::memory_order_release);
     return k_no_error;
 }
 
 LONG HookTransaction::begin() {
-    std::lock_guard lock(mutex_);
-    if (open_) return k_error_invalid_operation;
-    if (memory_ == nullptr) return k_error_not_supported;
-    open_ = true;
-    owner_ = std::this_thread::get_id();
+    uint32_t expected = k_no_owner;
+    if (!owner_.compare_exchange_strong(expected, current_thread_id(),
+                                        std::memory_order_acquire)) {
+        return k_error_invalid_operation;
+    }
+    if (memory_ == nullptr) {
+        owner_.store(k_no_owner, std::memory_order_release);
+        return k_error_not_supported;
+    }
     pending_error_ = k_no_error;
     return k_no_error;
 }
 
 LONG HookTransaction::update_thread(HANDLE thread) {
-    std::lock_guard lock(mutex_);
     if (const LONG error = check_caller(); error != k_no_error) return error;
     if (thread == nullptr) return k_error_invalid_parameter;
     try {
@@ -70,7 +97,6 @@ LONG HookTransaction::update_thread(HANDLE thread) {
 }
 
 LONG HookTransaction::attach(PVOID* pointer, PVOID detour) {
-    std::lock_guard lock(mutex_);
     if (const LONG error = check_caller(); error != k_no_error) return error;
     const LONG error = queue_attach(pointer, detour);
     if (error != k_no_error && pending_error_ == k_no_error) pending_error_ = error;
@@ -78,7 +104,6 @@ LONG HookTransaction::attach(PVOID* pointer, PVOID detour) {
 }
 
 LONG HookTransaction::commit() {
-    std::lock_guard lock(mutex_);
     if (const LONG error = check_caller(); error != k_no_error) return error;
     const LONG error = pending_error_ != k_no_error ? pending_error_ : apply_pending();
     close();
@@ -86,14 +111,15 @@ LONG HookTransaction::commit() {
 }
 
 LONG HookTransaction::abort() {
-    std::lock_guard lock(mutex_);
     if (const LONG error = check_caller(); error != k_no_error) return error;
     close();
     return k_no_error;
 }
 
 LONG HookTransaction::check_caller() const {
-    if (!open_ || owner_ != std::this_thread::get_id()) return k_error_invalid_operation;
+    if (owner_.load(std::memory_order_acquire) != current_thread_id()) {
+        return k_error_invalid_operation;
+    }
     return k_no_error;
 }
 
@@ -142,13 +168,13 @@ LONG HookTransaction::apply_pending() {
     CodeMemory& memory = *memory_;
     const auto release_trampolines = [&] {
         for (const Applied& a : applied) {
-            if (a.trampoline != 0) memory.free_executable(a.trampoline);
+            if (a.trampoline != 0) pool_.give_back(memory, a.trampoline);
         }
     };
 
     // 1. Every trampoline is built and written before any target is touched.
     for (size_t i = 0; i < pending_.size(); ++i) {
-        const uint32_t address = memory.allocate_executable(k_trampoline_capacity);
+        const uint32_t address = pool_.take(memory);
         if (address == 0) {
             release_trampolines();
             return k_error_not_enough_memory;
@@ -205,11 +231,10 @@ LONG HookTransaction::apply_pending() {
 }
 
 void HookTransaction::close() {
-    open_ = false;
-    owner_ = std::thread::id{};
     pending_error_ = k_no_error;
     pending_.clear();
     threads_.clear();
+    owner_.store(k_no_owner, std::memory_order_release);
 }
 
 }  // namespace hook

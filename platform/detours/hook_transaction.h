@@ -1,18 +1,20 @@
 // Platform-neutral bookkeeping behind the Detour* functions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/detours/code_memory.h"
 #include "platform/detours/hook_types.h"
+#include "platform/detours/trampoline_pool.h"
 
 namespace hook {
 
 // Queues attaches between begin() and commit() and applies them all or none. One transaction is
 // open at a time, owned by the thread that began it; any failed attach makes the commit fail too.
+// There is no lock: begin() claims the transaction for its thread with one atomic exchange, and
+// only that thread touches the rest until it commits or aborts.
 class HookTransaction {
 public:
     explicit HookTransaction(CodeMemory* memory) : memory_(memory) {}
@@ -36,15 +38,18 @@ private:
         uint32_t copied_length = 0;
     };
 
+    // Who holds the transaction: no one, the thread that has it open, or set_memory().
+    static constexpr uint32_t k_no_owner = 0;
+    static constexpr uint32_t k_switching_memory = UINT32_MAX;
+
     LONG check_caller() const;
     LONG queue_attach(PVOID* pointer, PVOID detour);
     LONG apply_pending();
     void close();
 
-    std::mutex mutex_;
+    std::atomic<uint32_t> owner_{k_no_owner};
     CodeMemory* memory_;
-    bool open_ = false;
-    std::thread::id owner_;
+    TrampolinePool pool_;  // pages of memory_
     LONG pending_error_ = k_no_error;
     std::vector<PendingAttach> pending_;
     std::vector<HANDLE> threads_;  // recorded only: other threads are not suspended

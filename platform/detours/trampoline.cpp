@@ -19,12 +19,13 @@ struct Step {
     uint32_t offset = 0;
 };
 
-// Bytes a copied instruction takes in the trampoline: relative branches all become rel32 forms.
+// Bytes a copied instruction takes in the trampoline: relative branches all become rel32 forms,
+// and a call becomes a push of its return address and a jump.
 uint32_t emitted_size(const Instruction& insn) {
     switch (insn.branch) {
     case BranchKind::jcc: return 6;
-    case BranchKind::jmp:
-    case BranchKind::call: return 5;
+    case BranchKind::jmp: return 5;
+    case BranchKind::call: return 10;
     case BranchKind::none: break;
     }
     return insn.length;
@@ -34,15 +35,23 @@ bool ends_flow(const Instruction& insn) {
     return insn.is_return || insn.is_indirect_jump || insn.branch == BranchKind::jmp;
 }
 
-// Writes a relative branch at out[0] (trampoline address `at`) that lands on `destination`.
-uint32_t emit_branch(const Instruction& insn, uint32_t at, uint32_t destination, uint8_t* out) {
+// Writes a relative branch at out[0] (trampoline address `at`) that lands on `destination`; a
+// call pushes `return_address` and jumps.
+uint32_t emit_branch(const Instruction& insn, uint32_t at, uint32_t destination,
+                     uint32_t return_address, uint8_t* out) {
     uint32_t opcode_size = 1;
     if (insn.branch == BranchKind::jcc) {
         out[0] = 0x0F;
         out[1] = static_cast<uint8_t>(0x80 | insn.condition);
         opcode_size = 2;
+    } else if (insn.branch == BranchKind::call) {
+        out[0] = 0x68;  // push imm32
+        put_u32(out + 1, return_address);
+        out[5] = 0xE9;
+        put_u32(out + 6, destination - (at + 10));
+        return 10;
     } else {
-        out[0] = insn.branch == BranchKind::call ? 0xE8 : 0xE9;
+        out[0] = 0xE9;
     }
     const uint32_t size = opcode_size + 4;
     put_u32(out + opcode_size, destination - (at + size));
@@ -68,6 +77,7 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
     while (copied < k_patch_size) {
         const Instruction insn = decode_instruction(target_code.subspan(copied));
         if (!insn.known()) return TrampolineError::unknown_instruction;
+        if (insn.is_indirect_call) return TrampolineError::indirect_call;
         steps[count++] = Step{insn, copied};
         copied += insn.length;
         // Past a ret or jmp the bytes may belong to another function; the patch would break it.
@@ -94,7 +104,8 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
         if (s.insn.is_relative_branch()) {
             const uint32_t destination =
                 target_address + s.offset + static_cast<uint32_t>(s.insn.target_offset);
-            t.size += emit_branch(s.insn, trampoline_address + t.size, destination, dst);
+            const uint32_t next = target_address + s.offset + s.insn.length;
+            t.size += emit_branch(s.insn, trampoline_address + t.size, destination, next, dst);
         } else {
             for (uint32_t b = 0; b < s.insn.length; ++b) dst[b] = target_code[s.offset + b];
             t.size += s.insn.length;

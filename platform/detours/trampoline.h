@@ -14,7 +14,7 @@ inline constexpr uint32_t k_patch_size = 5;
 inline constexpr uint32_t k_prologue_window = k_patch_size - 1 + 15;
 
 // Room for the worst case: two short branches widened to 6 bytes, one 15-byte instruction and
-// the jump back.
+// the jump back (a moved call, 10 bytes, is always the last moved instruction and fits too).
 inline constexpr uint32_t k_trampoline_capacity = 32;
 
 // Why a prologue cannot be moved into a trampoline.
@@ -23,6 +23,7 @@ enum class TrampolineError : uint8_t {
     unknown_instruction,  // an opcode the decoder does not know, or bytes ran out
     flow_ends_early,      // ret or unconditional jmp ends before the patch is covered
     branch_into_copied,   // a relative branch lands inside the bytes that get overwritten
+    indirect_call,        // call r/m: its callee would see a return address in the trampoline
 };
 
 // Displaced code ready to be written at the trampoline address it was built for.
@@ -37,7 +38,10 @@ std::array<uint8_t, k_patch_size> encode_jmp_rel32(uint32_t from, uint32_t to);
 
 // Copies whole instructions from `target_code` (the bytes at `target_address`) until at least
 // k_patch_size bytes are covered, re-targets relative branches for `trampoline_address`, and
-// appends a jump back to the first byte not copied. On failure `out` is left empty (size 0).
+// appends a jump back to the first byte not copied. A moved `call rel32` becomes `push <its
+// original return address>; jmp <callee>`, so code that reads its own return address (a get-PC
+// thunk) sees the same address as before, and the callee returns into the original code right
+// after the patch. On failure `out` is left empty (size 0).
 TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t target_address,
                                  uint32_t trampoline_address, Trampoline& out);
 

@@ -221,6 +221,7 @@ Instruction decode_one_byte(std::span<const uint8_t> code, uint32_t pos, const P
         if ((reg == 3 || reg == 5) && modrm_is_register(code, pos)) return {};
         Instruction insn = with_modrm(code, pos, 0);
         insn.is_indirect_jump = insn.known() && (reg == 4 || reg == 5);
+        insn.is_indirect_call = insn.known() && (reg == 2 || reg == 3);
         return insn;
     }
     default:

@@ -24,6 +24,7 @@ struct Instruction {
     int32_t target_offset = 0; // branch destination minus the instruction's first byte, mod 2^32
     bool is_return = false;    // ret / ret imm16 / retf
     bool is_indirect_jump = false;  // jmp r/m: control never falls through
+    bool is_indirect_call = false;  // call r/m: its return address is the next instruction's
 
     bool known() const { return length != 0; }
     bool is_relative_branch() const { return branch != BranchKind::none; }

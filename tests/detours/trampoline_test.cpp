@@ -49,9 +49,20 @@ TEST(detours_trampoline, copies_and_relocates_real_prologues) {
         {"jmp_rel32_at_entry", {0xE9, 0x00, 0x10, 0x00, 0x00}, 5,
          Bytes{0xE9} + le32(0x00402005 - (k_tramp + 5)) + Bytes{0xE9} +
              le32(0x00401005 - (k_tramp + 10))},
+        // A moved call pushes its original return address, so the callee returns after the
+        // patch in the original code, and code that reads that address finds the same one.
         {"call_rel32_in_prologue", {0x55, 0xE8, 0x00, 0x20, 0x00, 0x00}, 6,
-         Bytes{0x55, 0xE8} + le32(0x00403006 - (k_tramp + 6)) + Bytes{0xE9} +
-             le32(0x00401006 - (k_tramp + 11))},
+         Bytes{0x55, 0x68} + le32(0x00401006) + Bytes{0xE9} + le32(0x00403006 - (k_tramp + 11)) +
+             Bytes{0xE9} + le32(0x00401006 - (k_tramp + 16))},
+        // call $+5; pop eax: the pop runs in the original code and reads the original address.
+        {"get_pc_call_next", {0xE8, 0x00, 0x00, 0x00, 0x00, 0x58}, 5,
+         Bytes{0x68} + le32(0x00401005) + Bytes{0xE9} + le32(0x00401005 - (k_tramp + 10)) +
+             Bytes{0xE9} + le32(0x00401005 - (k_tramp + 15))},
+        // The longest moved call: after a widened short jcc at the entry.
+        {"call_after_widened_jcc", {0x75, 0x10, 0x90, 0x90, 0xE8, 0x00, 0x01, 0x00, 0x00}, 9,
+         Bytes{0x0F, 0x85} + le32(0x00401012 - (k_tramp + 6)) + Bytes{0x90, 0x90, 0x68} +
+             le32(0x00401009) + Bytes{0xE9} + le32(0x00401109 - (k_tramp + 18)) + Bytes{0xE9} +
+             le32(0x00401009 - (k_tramp + 23))},
         {"short_jcc_widened", {0x74, 0x10, 0x55, 0x8B, 0xEC}, 5,
          Bytes{0x0F, 0x84} + le32(0x00401012 - (k_tramp + 6)) + Bytes{0x55, 0x8B, 0xEC, 0xE9} +
              le32(0x00401005 - (k_tramp + 14))},
@@ -118,6 +129,10 @@ TEST(detours_trampoline, refuses_prologues_it_cannot_move) {
          TrampolineError::branch_into_copied},
         {"near_jmp_into_copied", {0x90, 0xE9, 0xFB, 0xFF, 0xFF, 0xFF},
          TrampolineError::branch_into_copied},
+        {"call_through_memory", {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00},
+         TrampolineError::indirect_call},
+        {"call_register_after_push", {0x55, 0xFF, 0xD0, 0x8B, 0xEC, 0x90},
+         TrampolineError::indirect_call},
         {"unknown_opcode", {0x55, 0x0F, 0x0B, 0x90, 0x90, 0x90},
          TrampolineError::unknown_instruction},
         {"too_few_bytes", {0x55, 0x8B, 0xEC}, TrampolineError::unknown_instruction},

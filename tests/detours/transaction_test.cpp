@@ -27,6 +27,17 @@ constexpr uint32_t k_a = 0x00401000;
 constexpr uint32_t k_b = 0x00401100;
 constexpr uint32_t k_c = 0x00402000;
 constexpr uint32_t k_returns_at_once = 0x00402100;
+// Targets the hook layer must refuse, each with a code of its own.
+constexpr uint32_t k_unknown_opcode = 0x00402200;
+constexpr uint32_t k_indirect_call = 0x00402300;
+constexpr uint32_t k_loop_into_patch = 0x00402400;
+// A loop whose back edge stays behind the patched bytes: hooked.
+constexpr uint32_t k_loop_after_patch = 0x00402500;
+// push ebp; mov ebp, esp; xor eax, eax | loop: inc eax; cmp eax, 10; jl <offset>; pop ebp; ret
+Bytes counting_loop(uint8_t back_edge) {
+    return {0x55, 0x8B, 0xEC, 0x31, 0xC0, 0x40, 0x3D, 0x0A, 0x00, 0x00, 0x00, 0x7C, back_edge,
+            0x5D, 0xC3};
+}
 const Bytes k_a_prologue = {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10};
 const Bytes k_b_prologue = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
 const Bytes k_c_prologue = {0x53, 0x56, 0x57, 0x8B, 0x7C, 0x24, 0x10};
@@ -55,7 +66,17 @@ struct SimulatedProcess {
         memory.place(k_b, k_b_prologue);
         memory.place(k_c, k_c_prologue);
         memory.place(k_returns_at_once, {0xC3});
+        memory.place(k_unknown_opcode, {0x55, 0x0F, 0x0B, 0x90, 0x90, 0x90});
+        memory.place(k_indirect_call, {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00});
+        memory.place(k_loop_into_patch, counting_loop(0xF6));  // to offset 3
+        memory.place(k_loop_after_patch, counting_loop(0xF8));  // to offset 5
         initial_code = memory.code_snapshot();
+    }
+
+    // Attaches the made-up target at `address` through `other`.
+    LONG attach_other(uint32_t address) {
+        other = as_pointer(address);
+        return transaction.attach(&other, as_pointer(k_detour_b));
     }
 
     void attach_all() {
@@ -104,9 +125,18 @@ TEST(detours_transaction, commit_patches_targets_and_hands_back_trampolines) {
         EXPECT_NE(std::find(p.memory.flushed.begin(), p.memory.flushed.end(), flushed),
                   p.memory.flushed.end());
     }
-    EXPECT_EQ(p.memory.live_allocations(), 3);
+    // The three trampolines share one page.
+    EXPECT_EQ(p.memory.live_allocations(), 1);
     // The transaction is closed: a new one can start.
     EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
+}
+
+TEST(detours_transaction, hooks_a_loop_whose_back_edge_stays_behind_the_patch) {
+    SimulatedProcess p;
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    ASSERT_EQ(p.attach_other(k_loop_after_patch), hook::k_no_error);
+    ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+    p.expect_hooked(k_loop_after_patch, {0x55, 0x8B, 0xEC, 0x31, 0xC0}, k_detour_b, p.other);
 }
 
 TEST(detours_transaction, abort_drops_pending_attaches) {
@@ -174,9 +204,17 @@ TEST(detours_transaction, failed_attach_fails_the_commit_and_touches_nothing) {
              return p.transaction.attach(&p.other, as_pointer(k_detour_b));
          }, hook::k_error_invalid_parameter},
         {"prologue_returns_at_once", [](SimulatedProcess& p) {
-             p.other = as_pointer(k_returns_at_once);
-             return p.transaction.attach(&p.other, as_pointer(k_detour_b));
+             return p.attach_other(k_returns_at_once);
+         }, hook::k_error_invalid_block},
+        {"unknown_opcode", [](SimulatedProcess& p) {
+             return p.attach_other(k_unknown_opcode);
          }, hook::k_error_invalid_data},
+        {"indirect_call_moved", [](SimulatedProcess& p) {
+             return p.attach_other(k_indirect_call);
+         }, hook::k_error_not_supported},
+        {"loop_back_into_patch", [](SimulatedProcess& p) {
+             return p.attach_other(k_loop_into_patch);
+         }, hook::k_error_invalid_address},
     };
     for (const BadAttach& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +253,8 @@ struct CommitFault {
 
 TEST(detours_transaction, commit_failure_writes_nothing) {
     const CommitFault cases[] = {
-        {"second_trampoline_allocation_fails",
-         [](SimulatedProcess& p) { p.memory.fail_allocation_number = 1; },
+        {"trampoline_page_allocation_fails",
+         [](SimulatedProcess& p) { p.memory.fail_allocation_number = 0; },
          hook::k_error_not_enough_memory},
         {"last_target_stays_read_only",
          [](SimulatedProcess& p) { p.memory.refuse_writable_address = k_c; },
@@ -226,7 +264,7 @@ TEST(detours_transaction, commit_failure_writes_nothing) {
              p.memory.place(k_b, {0x33, 0xC0, 0xC3});
              p.initial_code = p.memory.code_snapshot();
          },
-         hook::k_error_invalid_data},
+         hook::k_error_invalid_block},
     };
     for (const CommitFault& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@ struct KnownCase {
     uint8_t condition = 0;
     bool is_return = false;
     bool is_indirect_jump = false;
+    bool is_indirect_call = false;
 };
 
 Bytes prefixed(size_t prefix_count, Bytes tail) {
@@ -77,7 +78,13 @@ const std::vector<KnownCase>& known_cases() {
         {"movss_sib", {0xF3, 0x0F, 0x10, 0x44, 0x24, 0x04}, 6},
         {"long_nop", {0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00}, 6},
         {"longest_allowed", prefixed(14, {0x90}), 15},
-        {"call_indirect", {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00}, 6},
+        {"call_indirect", {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00}, 6, BranchKind::none,
+         BranchWidth::none, 0, 0, false, false, true},
+        {"call_reg", {0xFF, 0xD0}, 2, BranchKind::none, BranchWidth::none, 0, 0, false, false,
+         true},
+        {"call_far_indirect", {0xFF, 0x5D, 0x08}, 3, BranchKind::none, BranchWidth::none, 0, 0,
+         false, false, true},
+        {"push_rm_is_no_call", {0xFF, 0x75, 0x08}, 3},
         {"jmp_indirect", {0xFF, 0x25, 0x00, 0x10, 0x40, 0x00}, 6, BranchKind::none,
          BranchWidth::none, 0, 0, false, true},
         {"jmp_reg", {0xFF, 0xE0}, 2, BranchKind::none, BranchWidth::none, 0, 0, false, true},
@@ -116,6 +123,7 @@ TEST(detours_decoder, reports_length_and_branch_of_known_instructions) {
         EXPECT_EQ(insn.condition, c.condition);
         EXPECT_EQ(insn.is_return, c.is_return);
         EXPECT_EQ(insn.is_indirect_jump, c.is_indirect_jump);
+        EXPECT_EQ(insn.is_indirect_call, c.is_indirect_call);
         // Exactly the instruction's own bytes are enough.
         EXPECT_EQ(hook::decode_length(c.bytes), c.length);
     }
