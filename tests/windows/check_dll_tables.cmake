@@ -1,24 +1,57 @@
-# Checks the plug-in DLL's tables with objdump: no exported name, and imports from system DLLs only
-# (the C++ runtime and winpthread are linked in).
+# Checks the plug-in DLL's tables with objdump: no exported name; imports from KERNEL32 and msvcrt
+# only (the C++ runtime is linked in), and none that installs a vectored exception handler in the
+# game; and no symbol of winpthread, which the win32 thread model keeps out.
+# USER32 is allowed for MessageBoxA alone: ODE's default error handler calls it, though the
+# plug-in's own handlers replace that one before ODE does anything.
+# Every fault found is reported, then the check fails.
 cmake_policy(VERSION 3.25)
-execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+execute_process(COMMAND "${OBJDUMP}" -p -t "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
 endif()
 
-set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll)
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+set(allowed_dlls kernel32.dll msvcrt.dll user32.dll)
+set(allowed_from_user32 MessageBoxA)
+set(forbidden_imports AddVectoredExceptionHandler AddVectoredContinueHandler
+    RemoveVectoredExceptionHandler RemoveVectoredContinueHandler)
+
+# objdump lists each imported DLL as "DLL Name: X", then "vma: Hint/Ord Member-Name Bound-To" and
+# one "\t<vma>\t <hint>  <name>" line per imported function.
+string(REGEX MATCHALL "\tDLL Name: [^\n]+\n\tvma:[^\n]*(\n\t[0-9a-f]+\t +[0-9]+ +[^\n]+)*" imports
+       "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "no import table found in ${DLL}")
 endif()
+set(faults "")
 foreach(entry ${imports})
-  string(REGEX REPLACE "DLL Name: *" "" dll "${entry}")
-  string(STRIP "${dll}" dll)
+  string(REGEX MATCH "DLL Name: ([^\n]+)" _ "${entry}")
+  string(STRIP "${CMAKE_MATCH_1}" dll)
   string(TOLOWER "${dll}" dll)
-  if(NOT dll IN_LIST system_dlls)
-    message(FATAL_ERROR "${DLL} imports ${dll}, which is not a system DLL")
+  string(REGEX MATCHALL "\n\t[0-9a-f]+\t +[0-9]+ +[^\n]+" lines "${entry}")
+  set(functions "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^\n\t[0-9a-f]+\t +[0-9]+ +" "" name "${line}")
+    list(APPEND functions "${name}")
+  endforeach()
+  if(NOT dll IN_LIST allowed_dlls)
+    list(APPEND faults "imports ${dll}, which is neither KERNEL32 nor msvcrt")
   endif()
+  foreach(name ${functions})
+    if(dll STREQUAL "user32.dll" AND NOT name IN_LIST allowed_from_user32)
+      list(APPEND faults "imports ${name} from user32.dll")
+    endif()
+    if(name IN_LIST forbidden_imports)
+      list(APPEND faults "imports ${name}, which puts an exception handler in the process")
+    endif()
+  endforeach()
 endforeach()
+
+# Symbols of the threading library, named pthread_* with the decoration's leading underscores.
+string(REGEX MATCHALL "0x[0-9a-f]+ _*(pthread_|winpthread)[^\n]*" threading "${dump}")
+if(threading)
+  list(GET threading 0 first)
+  list(APPEND faults "holds winpthread: ${first}")
+endif()
 
 # objdump lists each exported name under "[Ordinal/Name Pointer] Table" as "[   N] name".
 string(FIND "${dump}" "[Ordinal/Name Pointer] Table" names_at)
@@ -27,6 +60,11 @@ if(NOT names_at EQUAL -1)
   string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" exported "${names}")
   list(LENGTH exported count)
   if(count GREATER 0)
-    message(FATAL_ERROR "${DLL} exports ${count} names:${exported}")
+    list(APPEND faults "exports ${count} names:${exported}")
   endif()
+endif()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "${DLL}:\n${text}")
 endif()
