@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "platform/detours/detours.h"
+#include "tests/detours/byte_text.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using hook_test::Bytes;
+using hook_test::le32;
+using hook_test::operator+;
 using Function = int(__cdecl*)();
-
-Bytes le32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Where a case's code lives: its entry, and helpers at fixed places after it.
 struct Place {
