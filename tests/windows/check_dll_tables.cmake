@@ -1,8 +1,6 @@
 # Checks the plug-in DLL's tables with objdump: no exported name; imports from KERNEL32 and msvcrt
 # only (the C++ runtime is linked in), and none that installs a vectored exception handler in the
 # game; and no symbol of winpthread, which the win32 thread model keeps out.
-# USER32 is allowed for MessageBoxA alone: ODE's default error handler calls it, though the
-# plug-in's own handlers replace that one before ODE does anything.
 # Every fault found is reported, then the check fails.
 cmake_policy(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -p -t "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -10,8 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
 endif()
 
-set(allowed_dlls kernel32.dll msvcrt.dll user32.dll)
-set(allowed_from_user32 MessageBoxA)
+set(allowed_dlls kernel32.dll msvcrt.dll)
 set(forbidden_imports AddVectoredExceptionHandler AddVectoredContinueHandler
     RemoveVectoredExceptionHandler RemoveVectoredContinueHandler)
 
@@ -37,9 +34,6 @@ foreach(entry ${imports})
     list(APPEND faults "imports ${dll}, which is neither KERNEL32 nor msvcrt")
   endif()
   foreach(name ${functions})
-    if(dll STREQUAL "user32.dll" AND NOT name IN_LIST allowed_from_user32)
-      list(APPEND faults "imports ${name} from user32.dll")
-    endif()
     if(name IN_LIST forbidden_imports)
       list(APPEND faults "imports ${name}, which puts an exception handler in the process")
     endif()

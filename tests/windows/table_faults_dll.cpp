@@ -1,6 +1,6 @@
 // A DLL with the faults of a module's tables that neither Game.dll nor phys_host has, for the test
-// that the table check sees them: a vectored exception handler, a USER32 import other than
-// MessageBoxA, and a symbol named like winpthread's.
+// that the table check sees them: a vectored exception handler, a USER32 import, and a symbol
+// named like winpthread's.
 #include <windows.h>
 
 namespace {
