@@ -18,7 +18,9 @@ TEST(detours_trampoline_pool, trampolines_share_pages_until_one_is_full) {
     BufferCodeMemory memory(0x00401000, 0x1000, k_arena, 2 * k_page);
     TrampolinePool pool;
     std::vector<uint32_t> slots;
-    for (uint32_t i = 0; i <= TrampolinePool::k_slots_per_page; ++i) slots.push_back(pool.take(memory));
+    for (uint32_t i = 0; i <= TrampolinePool::k_slots_per_page; ++i) {
+        slots.push_back(pool.take(memory));
+    }
     for (uint32_t i = 0; i < TrampolinePool::k_slots_per_page; ++i) {
         EXPECT_EQ(slots[i], k_arena + i * hook::k_trampoline_capacity);
     }
