@@ -167,10 +167,11 @@ std::string DllGame::bone_transform(uint32_t unit, std::string_view bone, float 
   }
 }
 
-void DllGame::on_result(void* user, int depth, const char* result, size_t length) {
+void DllGame::on_result(void* user, int depth, const char* text, size_t text_length,
+                        const char* result, size_t length) {
   auto* self = static_cast<DllGame*>(user);
   self->forward_diagnostics();
-  self->output_.result(depth, std::string_view(result, length));
+  self->output_.result(depth, std::string_view(text, text_length), std::string_view(result, length));
 }
 
 void DllGame::on_event(void* user, int event) {

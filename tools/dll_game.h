@@ -56,8 +56,8 @@ class DllGame final : public ScriptGame {
   std::string faults() const override { return hostile_.faults(); }
 
  private:
-  static void on_event(void* user, int event);
-  static void on_result(void* user, int depth, const char* result, size_t length);
+  static void on_result(void* user, int depth, const char* text, size_t text_length,
+                        const char* result, size_t length);
   static float terrain_height(void* user, float x, float y);
   // Hands what the plug-in printed so far to the output, so diagnostics and results keep their order.
   void forward_diagnostics();

@@ -107,15 +107,11 @@ int main(int argc, char** argv) {
   phys::RunnerProgram program{
       "phys_host",
       k_usage,
-      [&load](std::string_view option) {
-        if (option == "--unhookable-string-native") {
-          load.string_unhookable = true;
-        } else if (option == "--unhookable-second-native") {
-          load.second_unhookable = true;
-        } else {
-          return false;
-        }
-        return true;
+      {
+          {"--unhookable-string-native", false,
+           [&load](std::string_view) { return load.string_unhookable = true; }},
+          {"--unhookable-second-native", false,
+           [&load](std::string_view) { return load.second_unhookable = true; }},
       },
       [&](phys::ScriptOutput& output, std::string* error) -> std::unique_ptr<phys::ScriptGame> {
         // Standard output is captured from before the plug-in loads, so its banner is caught too.

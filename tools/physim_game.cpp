@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "protocol/reply_words.h"
+#include "text/number_text.h"
 #include "tools/update_step.h"
 
 namespace phys {

@@ -16,7 +16,7 @@ namespace phys {
 struct PhysimRecording {
   std::string frames_directory;  // --frames DIR: one picture per "update"
   std::string trace_file;        // --trace FILE.csv
-  bool hostile_float = false;    // --hostile-float
+  std::string html_file;         // --html FILE.html: a page that plays the run
 };
 
 class PhysimGame final : public SessionGame {

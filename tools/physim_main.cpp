@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tools/physim_game.h"
 #include "tools/runner_main.h"
@@ -36,56 +35,29 @@ constexpr const char* k_usage =
     "In a script, @snapshot FILE writes one picture. docs/physim.md describes the script format,\n"
     "docs/commands.md every command.\n";
 
-// Takes "--NAME VALUE" or "--NAME=VALUE" at argv[i]; false when argv[i] is not that option.
-bool take_valued(std::string_view name, int argc, char** argv, int& i, std::string* value,
-                 bool* missing) {
-  std::string_view arg = argv[i];
-  if (arg == name) {
-    if (i + 1 >= argc) {
-      *missing = true;
-      return true;
-    }
-    *value = argv[++i];
-  } else if (arg.substr(0, name.size()) == name && arg.size() > name.size() &&
-             arg[name.size()] == '=') {
-    *value = std::string(arg.substr(name.size() + 1));
-  } else {
-    return false;
-  }
-  *missing = value->empty();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   phys::PhysimRecording recording;
-  // The recording options are physim's own; the rest go to the shared command line.
-  std::vector<char*> rest{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    bool missing = false;
-    if (take_valued("--frames", argc, argv, i, &recording.frames_directory, &missing) ||
-        take_valued("--trace", argc, argv, i, &recording.trace_file, &missing)) {
-      if (missing) {
-        std::fprintf(stderr, "physim: %s needs a value\n%s", argv[i], k_usage);
-        return 2;
-      }
-      continue;
-    }
-    if (std::string_view(argv[i]) == "--hostile-float") {
-      recording.hostile_float = true;
-      continue;
-    }
-    rest.push_back(argv[i]);
-  }
+  // The recording options are physim's own; the rest are the shared command line's.
+  auto into = [](std::string* field) {
+    return [field](std::string_view value) {
+      *field = std::string(value);
+      return true;
+    };
+  };
   phys::RunnerProgram program{
       "physim",
       k_usage,
-      nullptr,
+      {
+          {"--frames", true, into(&recording.frames_directory)},
+          {"--trace", true, into(&recording.trace_file)},
+          {"--html", true, into(&recording.html_file)},
+      },
       [&](phys::ScriptOutput& output, std::string* error) -> std::unique_ptr<phys::ScriptGame> {
         return phys::PhysimGame::make(output, recording, error);
       },
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
   };
-  return phys::run_runner_main(static_cast<int>(rest.size()), rest.data(), program);
+  return phys::run_runner_main(argc, argv, program);
 }

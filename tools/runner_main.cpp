@@ -5,8 +5,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <vector>
 
+#include "protocol/reply_words.h"
 #include "text/number_text.h"
+#include "tools/file_text.h"
 #include "tools/script_runner.h"
 
 #ifdef _WIN32
@@ -59,49 +62,97 @@ bool read_script_file(const char* file, std::string* text) {
 
 }  // namespace
 
+namespace {
+
+// A wrong command line: one line and the hint to --help, exit status 2.
+int usage_error(const RunnerProgram& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program.name, message.c_str(),
+               program.name);
+  return 2;
+}
+
+}  // namespace
+
 int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
+  bool strict = false, echo = false, help = false, version = false;
+  std::vector<RunnerOption> options = {
+      {"--diagnostics", true,
+       [&](std::string_view where) {
+         if (where == "stdout") diagnostics = DiagnosticsTo::stdout_stream;
+         else if (where == "stderr") diagnostics = DiagnosticsTo::stderr_stream;
+         else if (where == "off") diagnostics = DiagnosticsTo::off;
+         else return false;
+         return true;
+       }},
+      {"--strict", false, [&](std::string_view) { return strict = true; }},
+      {"--echo", false, [&](std::string_view) { return echo = true; }},
+      {"--help", false, [&](std::string_view) { return help = true; }},
+      {"-h", false, [&](std::string_view) { return help = true; }},
+      {"--version", false, [&](std::string_view) { return version = true; }},
+  };
+  options.insert(options.end(), program.options.begin(), program.options.end());
   const char* script = nullptr;
-  const char* behind = nullptr;
-  const char* digest_file = nullptr;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(program.usage, stdout);
-      return 0;
-    } else if (arg == "--behind" && i + 1 < argc) {
-      behind = argv[++i];
-    } else if (arg == "--digest" && i + 1 < argc) {
-      digest_file = argv[++i];
-    } else if (arg == "--diagnostics=stdout") {
-      diagnostics = DiagnosticsTo::stdout_stream;
-    } else if (arg == "--diagnostics=stderr") {
-      diagnostics = DiagnosticsTo::stderr_stream;
-    } else if (arg == "--diagnostics=off") {
-      diagnostics = DiagnosticsTo::off;
-    } else if (!script && (arg.empty() || arg[0] != '-')) {
+    if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (script) return usage_error(program, "one script at most, not also '" + std::string(arg) + "'");
       script = argv[i];
-    } else if (!program.take_option || !program.take_option(arg)) {
-      std::fprintf(stderr, "%s: unknown option '%s'\n%s", program.name, argv[i], program.usage);
-      return 2;
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    const RunnerOption* option = nullptr;
+    std::string_view value;
+    for (const RunnerOption& candidate : options) {
+      std::string_view name = candidate.name;
+      if (arg == name) {
+        option = &candidate;
+        if (candidate.takes_value) {
+          if (i + 1 >= argc) return usage_error(program, std::string(name) + " needs a value");
+          value = argv[++i];
+        }
+      } else if (candidate.takes_value && arg.substr(0, name.size()) == name &&
+                 arg.size() > name.size() && arg[name.size()] == '=') {
+        option = &candidate;
+        value = arg.substr(name.size() + 1);
+      }
+      if (option) break;
+    }
+    if (!option) return usage_error(program, "unknown option '" + std::string(arg) + "'");
+    if ((option->takes_value && value.empty()) || !option->take(value)) {
+      return usage_error(program, "bad value '" + std::string(value) + "' for " + option->name);
     }
   }
+  if (help) {
+    std::fputs(program.usage, stdout);
+    return 0;
+  }
+  if (version) {
+    std::printf("%s for the physics plug-in %s\n", program.name, k_version);
+    return 0;
+  }
+  if (script && std::string_view(script) == "-") script = nullptr;
   std::string text;
   std::string name = script ? script : "<stdin>";
   // Without a script on a terminal, every line runs as soon as it is typed.
   bool interactive = !script && stdin_is_terminal();
-  std::string behind_text;
-  for (const char* file : {behind, script}) {
-    if (file && !read_script_file(file, file == behind ? &behind_text : &text)) {
-      std::fprintf(stderr, "%s: cannot open %s\n", program.name, file);
+  if (script) {
+    std::string reason = read_file_text(script, &text);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "%s: cannot open %s: %s\n", program.name, script, reason.c_str());
       return 1;
     }
-  }
-  if (!script && !interactive) {
+  } else if (!interactive) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
+  uint64_t refusals = 0;
   try {
     ScriptOutput output(diagnostics, program.write);
+    output.echo = echo;
     std::string error;
     std::unique_ptr<ScriptGame> game = program.make_game(output, &error);
     if (!game) {
@@ -141,16 +192,13 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());
-    if (std::string faults = game->faults(); !faults.empty()) {
-      std::fprintf(stderr, "%s: %s", program.name, faults.c_str());
-      return 1;
-    }
+    refusals = runner.refusals;
   } catch (const ScriptError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program.name, error.message.c_str());
     return 1;
   }
-  return 0;
+  return strict && refusals > 0 ? 1 : 0;
 }
 
 }  // namespace phys

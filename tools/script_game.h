@@ -20,16 +20,23 @@ class ScriptOutput {
   ScriptOutput(DiagnosticsTo diagnostics, std::function<void(std::string_view)> write)
       : diagnostics_(diagnostics), write_(std::move(write)) {}
 
-  // A result of the string function, indented two spaces per level of nesting.
-  void result(int depth, std::string_view text);
+  // A result of the string function for the host string `command`, indented two spaces per level
+  // of nesting. `on_result` sees it first, muted or not.
+  void result(int depth, std::string_view command, std::string_view text);
   // Diagnostic text as the plug-in printed it (whole lines with their line ends).
   void diagnostic(std::string_view text);
 
   bool muted = false;
-  // The result of the latest script line's call (depth 0), muted or not.
-  std::string last_result;
+  // With `echo`, every line written starts with "LINE: ": the script line of its result (as
+  // `on_result` answers), or `line` for diagnostics and directive output.
+  bool echo = false;
+  size_t line = 0;
+  // Told of every result; returns the script line that the result's command comes from.
+  std::function<size_t(int depth, std::string_view command, std::string_view result)> on_result;
 
  private:
+  void write_lines(std::string_view text, size_t line);
+
   DiagnosticsTo diagnostics_;
   std::function<void(std::string_view)> write_;
 };
@@ -68,8 +75,9 @@ class ScriptGame {
   // could not, or an empty text. A game whose plug-in runs in another process draws nothing.
   virtual std::string snapshot(const std::string& file, std::string_view label);
 
-  // What went wrong in the game's dealings with the plug-in during the run (lines), or empty.
-  virtual std::string faults() const { return {}; }
+  // Reads a file that the script names (@include, @mesh, @terrain pgm); returns the system's
+  // reason it could not, or an empty text.
+  virtual std::string read_file(const std::string& path, std::string* text);
 };
 
 }  // namespace phys

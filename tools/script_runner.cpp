@@ -1,13 +1,17 @@
 #include "tools/script_runner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
+#include "protocol/reply_words.h"
 #include "text/number_text.h"
 #include "text/text_format.h"
+#include "tools/file_text.h"
+#include "tools/mesh_lint.h"
+#include "tools/refusals.h"
 #include "tools/script_words.h"
 #include "tools/terrain_files.h"
 #include "tools/update_step.h"
@@ -15,18 +19,27 @@
 namespace phys {
 namespace {
 
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A finite number, the whole word read.
 bool read_number(std::string_view word, double* value) {
   if (word.empty()) return false;
   size_t used = 0;
   *value = parse_float(word, &used);
-  return used == word.size();
+  return used == word.size() && std::isfinite(*value);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+bool read_positive(std::string_view word, double* value) {
+  return read_number(word, value) && *value > 0;
+}
 
-// The end word of a line "TEXT <<WORD" that begins a host string of several lines, or empty.
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The end word of a host-string line "TEXT <<WORD" that begins a host string of several lines, or
+// empty.
 std::string_view heredoc_word(std::string_view text) {
-  if (text.empty() || text[0] == '#' || text[0] == '@') return {};
   size_t here = text.rfind(" <<");
   if (here == std::string_view::npos || here + 3 >= text.size() ||
       text.find(' ', here + 3) != std::string_view::npos) {
@@ -35,37 +48,80 @@ std::string_view heredoc_word(std::string_view text) {
   return text.substr(here + 3);
 }
 
-// A host handle: decimal digits of a whole number that fits 32 unsigned bits, read exactly (a
-// float would round handles above 2^24).
-bool read_handle(std::string_view word, uint32_t* handle) {
-  if (word.empty() || word.size() > 10) return false;
-  uint64_t value = 0;
+// A whole number of decimal digits from `low` to `high`, read exactly (a float would round
+// handles above 2^24).
+bool read_whole(std::string_view word, uint64_t low, uint64_t high, uint64_t* value) {
+  if (word.empty() || word.size() > 19) return false;
+  uint64_t read = 0;
   for (char c : word) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
+    read = read * 10 + static_cast<uint64_t>(c - '0');
   }
-  if (value > UINT32_MAX) return false;
+  if (read < low || read > high) return false;
+  *value = read;
+  return true;
+}
+
+// A host handle: a whole number that fits 32 unsigned bits.
+bool read_handle(std::string_view word, uint32_t* handle) {
+  uint64_t value;
+  if (!read_whole(word, 0, UINT32_MAX, &value)) return false;
   *handle = static_cast<uint32_t>(value);
   return true;
 }
 
+// Runs of a @repeat, at most.
+constexpr uint64_t k_repeat_max = 1000000000;
+
+// "@repeat N" alone opens a block that "@end" closes.
+bool opens_block(std::string_view directive) {
+  std::string_view rest = directive;
+  if (next_word(rest) != "repeat") return false;
+  next_word(rest);
+  return next_word(rest).empty();
+}
+
+bool is_end(std::string_view directive) {
+  std::string_view rest = directive;
+  return next_word(rest) == "end";
+}
+
 constexpr const char* k_no_units = "this game has no units";
+constexpr std::string_view k_load_trimesh = "phys: load_trimesh";
+
+// The first line of a host string, for messages.
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
 
 }  // namespace
 
-void ScriptOutput::result(int depth, std::string_view text) {
-  if (depth == 0) last_result = text;
+void ScriptOutput::write_lines(std::string_view text, size_t line) {
+  if (!echo) return write_(text);
+  std::string prefixed;
+  std::string prefix = std::to_string(line) + ": ";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    prefixed += prefix;
+    prefixed += text.substr(start, end - start);
+    start = end;
+  }
+  write_(prefixed);
+}
+
+void ScriptOutput::result(int depth, std::string_view command, std::string_view text) {
+  size_t from = on_result ? on_result(depth, command, text) : line;
   if (muted) return;
-  std::string line(static_cast<size_t>(depth) * 2, ' ');
-  line += text;
-  line += '\n';
-  write_(line);
+  std::string out(static_cast<size_t>(depth) * 2, ' ');
+  out += text;
+  out += '\n';
+  write_lines(out, from);
 }
 
 void ScriptOutput::diagnostic(std::string_view text) {
   if (muted) return;
   if (diagnostics_ == DiagnosticsTo::stdout_stream) {
-    write_(text);
+    write_lines(text, line);
   } else if (diagnostics_ == DiagnosticsTo::stderr_stream) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
@@ -81,73 +137,114 @@ std::string ScriptGame::bone_transform(uint32_t, std::string_view, float (&)[7])
   return k_no_units;
 }
 std::string ScriptGame::snapshot(const std::string&, std::string_view) { return {}; }
+std::string ScriptGame::read_file(const std::string& path, std::string* text) {
+  return read_file_text(path, text);
+}
 
-void ScriptRunner::run_script(std::string_view text, const std::string& name) {
-  name_ = name;
-  std::vector<Line> lines;
+ScriptRunner::ScriptRunner(ScriptGame& game, ScriptOutput& output)
+    : notice([](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }),
+      game_(game),
+      output_(output) {
+  output_.on_result = [this](int depth, std::string_view command, std::string_view result) {
+    return take_result(depth, command, result);
+  };
+}
+
+ScriptRunner::~ScriptRunner() { output_.on_result = nullptr; }
+
+size_t ScriptRunner::add_file(std::string name, std::string text) {
+  ScriptFile& file = files_.emplace_back();
+  file.name = std::move(name);
+  file.text = lf_text(text);
+  size_t index = files_.size() - 1;
+  std::string_view all = file.text;
   size_t number = 1;
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back({text.substr(start, end - start), number++});
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    file.lines.push_back({all.substr(start, end - start), {index, number++}});
     start = end + 1;
   }
-  size_t next = 0;
-  while (next < lines.size()) {
-    const Line& line = lines[next++];
-    run_line(line, lines, next);
-  }
+  return index;
+}
+
+void ScriptRunner::run_script(std::string_view text, const std::string& name) {
+  size_t file = add_file(name, std::string(text));
+  include_stack_ = {std::filesystem::path(name).lexically_normal().generic_string()};
+  run_lines(files_[file].lines, 0, files_[file].lines.size());
 }
 
 void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read_line,
                                    const std::function<void(const std::string&)>& report) {
-  name_ = "<stdin>";
+  files_.push_back({"<stdin>", {}, {}});
+  include_stack_ = {};
   size_t number = 0;
   std::string text;
   while (read_line(text)) {
-    // The line, and for "TEXT <<WORD" the lines up to WORD, read before the line runs.
-    std::deque<std::string> held{text};
+    // The line, and for "TEXT <<WORD" the lines up to WORD or for "@repeat N" those up to its
+    // "@end", read before the line runs.
+    std::deque<std::string> held{lf_text(text)};
     size_t first = ++number;
-    std::string_view word = heredoc_word(held.front());
+    std::string_view lead = unindented(held.front());
+    std::string_view word = lead.empty() || lead[0] == '#' || lead[0] == '@'
+                                ? std::string_view()
+                                : heredoc_word(held.front());
+    int blocks = !lead.empty() && lead[0] == '@' && opens_block(lead.substr(1)) ? 1 : 0;
     std::string body;
-    while (!word.empty() && read_line(body)) {
+    while ((!word.empty() || blocks > 0) && read_line(body)) {
       ++number;
-      held.push_back(body);
-      if (body == word) break;
+      held.push_back(lf_text(body));
+      if (!word.empty()) {
+        if (held.back() == word) break;
+        continue;
+      }
+      std::string_view inner = unindented(held.back());
+      if (!inner.empty() && inner[0] == '@') {
+        if (opens_block(inner.substr(1))) ++blocks;
+        if (is_end(inner.substr(1))) --blocks;
+      }
     }
     std::vector<Line> lines;
-    for (size_t i = 0; i < held.size(); ++i) lines.push_back({held[i], first + i});
-    size_t next = 1;
+    for (size_t i = 0; i < held.size(); ++i) lines.push_back({held[i], {0, first + i}});
     try {
-      run_line(lines[0], lines, next);
+      run_lines(lines, 0, lines.size());
     } catch (const ScriptError& error) {
       report(error.message);
     }
   }
 }
 
-void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, size_t& next) {
-  std::string_view text = line.text;
-  if (text.empty() || text[0] == '#') return;
-  if (text[0] == '@') {
-    run_directive(text.substr(1), line);
-    return;
+void ScriptRunner::count_line(const Line& line) {
+  if (++lines_run_ > line_limit) {
+    fail(line, "the run stops after " + std::to_string(line_limit) + " script lines");
   }
+}
+
+void ScriptRunner::run_lines(const std::vector<Line>& lines, size_t begin, size_t end) {
+  size_t next = begin;
+  while (next < end) run_line(lines, next, end);
+}
+
+void ScriptRunner::run_line(const std::vector<Line>& lines, size_t& next, size_t end) {
+  const Line& line = lines[next++];
+  count_line(line);
+  // Blank lines are skipped, and comments and directives may be indented.
+  std::string_view lead = unindented(line.text);
+  if (lead.empty() || lead[0] == '#') return;
+  current_ = line.place;
+  output_.line = line.place.number;
+  if (lead[0] == '@') return run_directive(lead.substr(1), lines, next, end);
+  std::string_view text = line.text;
   // "TEXT <<WORD": the host string is TEXT, a line end, then the following lines up to a line
   // that holds WORD alone, joined by line ends.
   std::string_view word = heredoc_word(text);
   if (!word.empty()) {
-    std::string host_string(text.substr(0, text.size() - word.size() - 3));
-    host_string += '\n';
-    bool first = true;
-    for (;;) {
-      if (next >= lines.size()) fail(line, "no line " + quoted(word) + " ends the text begun here");
-      const Line& body = lines[next++];
-      if (body.text == word) break;
-      if (!first) host_string += '\n';
-      host_string += body.text;
-      first = false;
+    size_t body = next;
+    std::string host_string = heredoc_text(text, word, lines, next, end);
+    if (starts_with(host_string, k_load_trimesh) && body < next) {
+      lint_mesh(std::string_view(host_string).substr(k_load_trimesh.size() + 1), line.place.file,
+                lines[body].place.number);
     }
     send(host_string);
     return;
@@ -155,25 +252,73 @@ void ScriptRunner::run_line(const Line& line, const std::vector<Line>& lines, si
   send(text);
 }
 
+std::string ScriptRunner::heredoc_text(std::string_view text, std::string_view word,
+                                       const std::vector<Line>& lines, size_t& next, size_t end) {
+  const Line& line = lines[next - 1];
+  std::string host_string(text.substr(0, text.size() - word.size() - 3));
+  host_string += '\n';
+  bool first = true;
+  for (;;) {
+    if (next >= end) fail(line, "no line " + in_quotes(word) + " ends the text begun here");
+    const Line& body = lines[next++];
+    if (body.text == word) break;
+    if (!first) host_string += '\n';
+    host_string += body.text;
+    first = false;
+  }
+  return host_string;
+}
+
+// The line after the "@end" that closes the block whose first line is `begin`; heredoc texts
+// inside are skipped, and blocks may be nested.
+size_t ScriptRunner::block_end(const std::vector<Line>& lines, size_t begin, size_t end) const {
+  int depth = 1;
+  for (size_t i = begin; i < end; ++i) {
+    std::string_view lead = unindented(lines[i].text);
+    if (lead.empty() || lead[0] == '#') continue;
+    if (lead[0] != '@') {
+      std::string_view word = heredoc_word(lines[i].text);
+      while (!word.empty() && i + 1 < end && lines[i + 1].text != word) ++i;
+      if (!word.empty()) ++i;
+      continue;
+    }
+    if (opens_block(lead.substr(1))) ++depth;
+    if (is_end(lead.substr(1)) && --depth == 0) return i + 1;
+  }
+  return 0;
+}
+
 void ScriptRunner::send(std::string_view host_string) {
   ++commands_run;
-  float step;
-  bool update = read_update_step(host_string, step);
-  if (update) {
+  game_.call(host_string);
+}
+
+size_t ScriptRunner::take_result(int depth, std::string_view command, std::string_view result) {
+  Place place = current_;
+  if (depth > 0) {
+    // A command that a callback sent: the line of the @callback directive that added it.
+    for (const CallbackLine& callback : callback_lines_) {
+      if (callback.text == command) {
+        place = callback.place;
+        break;
+      }
+    }
+  } else if (float step; read_update_step(command, step) && result == k_reply_ok) {
     ++updates_run;
     simulated_seconds += step;
   }
-  game_.call(host_string);
-  if (update && digests) write_digest();
+  if (is_refusal(command, result)) {
+    ++refusals;
+    notice(where(place) + ": " + std::string(first_line(command)) + " -> " + std::string(result) +
+           "\n");
+  }
+  return place.number;
 }
 
-// "N DIGEST" after the script's N-th "update": the reply of "get_world_digest", asked unseen.
-void ScriptRunner::write_digest() {
-  bool muted = output_.muted;
-  output_.muted = true;
-  game_.call("phys: get_world_digest");
-  output_.muted = muted;
-  *digests << updates_run << ' ' << output_.last_result << '\n';
+void ScriptRunner::lint_mesh(std::string_view mesh_text, size_t file, size_t first_number) {
+  for (const MeshWarning& warning : lint_mesh_text(mesh_text)) {
+    notice(where({file, first_number + warning.line}) + ": warning: " + warning.message + "\n");
+  }
 }
 
 // The directives, by name.
@@ -182,24 +327,45 @@ const ScriptRunner::Directive ScriptRunner::k_directives[] = {
     {"repeat", &ScriptRunner::repeat_directive},   {"unit", &ScriptRunner::unit_directive},
     {"remove", &ScriptRunner::remove_directive},   {"show", &ScriptRunner::show_directive},
     {"null", &ScriptRunner::null_directive},       {"second", &ScriptRunner::second_directive},
-    {"snapshot", &ScriptRunner::snapshot_directive},
+    {"snapshot", &ScriptRunner::snapshot_directive}, {"include", &ScriptRunner::include_directive},
+    {"mesh", &ScriptRunner::mesh_directive},       {"end", &ScriptRunner::end_directive},
 };
 
-// "@snapshot FILE": a picture of the world, titled with the script's name and line.
-void ScriptRunner::snapshot_directive(std::string_view rest, const Line& line) {
-  std::string_view file = next_word(rest);
-  if (file.empty() || !next_word(rest).empty()) fail(line, "usage: @snapshot FILE");
-  std::string error = game_.snapshot(std::string(file), name_ + ":" + std::to_string(line.number));
-  if (!error.empty()) fail(line, error);
-}
-
-void ScriptRunner::run_directive(std::string_view directive, const Line& line) {
+void ScriptRunner::run_directive(std::string_view directive, const std::vector<Line>& lines,
+                                 size_t& next, size_t end) {
+  const Line& line = lines[next - 1];
+  if (opens_block(directive)) {
+    // "@repeat N" ... "@end": every run of the block prints.
+    std::string_view rest = directive;
+    next_word(rest);
+    uint64_t runs;
+    if (!read_whole(next_word(rest), 1, k_repeat_max, &runs)) {
+      fail(line, "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " +
+                     std::to_string(k_repeat_max));
+    }
+    size_t after = block_end(lines, next, end);
+    if (after == 0) fail(line, "no @end closes the @repeat begun here");
+    for (uint64_t run = 0; run < runs; ++run) {
+      count_line(line);
+      run_lines(lines, next, after - 1);
+    }
+    next = after;
+    return;
+  }
   std::string_view rest = directive;
   std::string_view name = next_word(rest);
   for (const Directive& entry : k_directives) {
     if (entry.name == name) return (this->*entry.run)(rest, line);
   }
-  fail(line, "unknown directive " + quoted("@" + std::string(name)));
+  fail(line, "unknown directive " + in_quotes("@" + std::string(name)));
+}
+
+// "@snapshot FILE": a picture of the world, titled with the script's name and line.
+void ScriptRunner::snapshot_directive(std::string_view rest, const Line& line) {
+  std::string_view file = next_word(rest);
+  if (file.empty() || !next_word(rest).empty()) fail(line, "usage: @snapshot FILE");
+  std::string error = game_.snapshot(std::string(file), where(line.place));
+  if (!error.empty()) fail(line, error);
 }
 
 void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
@@ -208,7 +374,7 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
   if (kind == "flat" || kind == "plane") {
     for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
       double value;
-      if (!read_number(word, &value)) fail(line, "not a number: " + quoted(word));
+      if (!read_number(word, &value)) fail(line, "not a finite number: " + in_quotes(word));
       values.push_back(value);
     }
     if (kind == "flat" && values.size() == 1) {
@@ -229,50 +395,44 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
     std::string_view scale_word = next_word(rest);
     std::string_view cell_word = next_word(rest);
     double scale, cell = 32;
-    if (file.empty() || !read_number(scale_word, &scale) ||
-        (!cell_word.empty() && !read_number(cell_word, &cell))) {
-      fail(line, "usage: @terrain pgm FILE SCALE [CELL]");
+    if (file.empty() || !read_positive(scale_word, &scale) ||
+        (!cell_word.empty() && !read_positive(cell_word, &cell)) || !next_word(rest).empty()) {
+      fail(line, "usage: @terrain pgm FILE SCALE [CELL], SCALE and CELL positive and finite");
     }
-    std::string path = file_beside_script(file);
+    std::string path = file_beside_script(file, line);
+    std::string bytes = read_named_file(path, line);
     std::string error;
-    Terrain terrain = load_pgm_terrain(path, static_cast<float>(scale), static_cast<float>(cell),
-                                       &error);
+    Terrain terrain = load_pgm_terrain(bytes, path, static_cast<float>(scale),
+                                       static_cast<float>(cell), &error);
     if (!terrain) fail(line, error);
     game_.set_terrain(std::move(terrain));
     return;
   }
-  if (kind == "noise") {
-    double amplitude, seed;
-    if (!read_number(next_word(rest), &amplitude) || !read_number(next_word(rest), &seed) ||
-        seed < 0 || seed > 4294967295.0) {
-      fail(line, "usage: @terrain noise AMPLITUDE SEED");
-    }
-    game_.set_terrain(noise_terrain(static_cast<float>(amplitude), static_cast<uint32_t>(seed)));
-    return;
-  }
-  fail(line, "unknown terrain " + quoted(kind) + " (flat, plane, pgm or noise)");
+  fail(line, "unknown terrain " + in_quotes(kind) + " (flat, plane or pgm)");
 }
 
 void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {
-  std::string_view handle_word = next_word(rest);
-  double handle;
-  if (!read_number(handle_word, &handle) || rest.empty()) {
-    fail(line, "usage: @callback HANDLE HOST-STRING");
+  uint32_t handle;
+  if (!read_handle(next_word(rest), &handle) || rest.empty()) {
+    fail(line, "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295");
   }
-  game_.add_callback_line(static_cast<uint32_t>(handle), std::string(rest));
+  callback_lines_.push_back({std::string(rest), line.place});
+  game_.add_callback_line(handle, std::string(rest));
 }
 
+// "@repeat N HOST-STRING": only the last run prints.
 void ScriptRunner::repeat_directive(std::string_view rest, const Line& line) {
-  std::string_view count_word = next_word(rest);
-  double count;
-  if (!read_number(count_word, &count) || count < 1 || rest.empty()) {
-    fail(line, "usage: @repeat COUNT HOST-STRING");
+  uint64_t runs;
+  if (!read_whole(next_word(rest), 1, k_repeat_max, &runs) || rest.empty()) {
+    fail(line, "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " +
+                   std::to_string(k_repeat_max));
   }
-  uint64_t runs = static_cast<uint64_t>(count);
-  bool muted = output_.muted;
   output_.muted = true;
-  for (uint64_t i = 1; i < runs; ++i) send(rest);
-  output_.muted = muted;
+  for (uint64_t i = 1; i < runs; ++i) {
+    count_line(line);
+    send(rest);
+  }
+  output_.muted = false;
   send(rest);
 }
 
@@ -334,7 +494,7 @@ void ScriptRunner::show_directive(std::string_view rest, const Line& line) {
     fail(line, "usage: @show unit HANDLE | @show bone HANDLE NAME");
   }
   if (!error.empty()) fail(line, error);
-  output_.result(0, text);
+  output_.result(0, {}, text);
 }
 
 // "@null": the handle 0 through the string function; its result prints like any other.
@@ -351,19 +511,76 @@ void ScriptRunner::second_directive(std::string_view rest, const Line& line) {
   uint32_t result = game_.call_second(value);
   char text[64];
   format_text(text, sizeof text, "second %u %u", value, result);
-  output_.result(0, text);
+  output_.result(0, {}, text);
+}
+
+// "@include FILE": the file's lines run here, as if they stood in this script.
+void ScriptRunner::include_directive(std::string_view rest, const Line& line) {
+  std::string_view file = next_word(rest);
+  if (file.empty() || !next_word(rest).empty()) fail(line, "usage: @include FILE");
+  std::string path = file_beside_script(file, line);
+  std::string key = std::filesystem::path(path).lexically_normal().generic_string();
+  for (const std::string& open : include_stack_) {
+    if (open == key) fail(line, path + " includes itself");
+  }
+  if (include_stack_.size() > k_include_depth) {
+    fail(line, "includes nested deeper than " + std::to_string(k_include_depth));
+  }
+  size_t index = load_file(path, line);
+  include_stack_.push_back(key);
+  run_lines(files_[index].lines, 0, files_[index].lines.size());
+  include_stack_.pop_back();
+}
+
+// "@mesh FILE.obj": "load_trimesh" with the file's text, as a heredoc of its lines would send it.
+void ScriptRunner::mesh_directive(std::string_view rest, const Line& line) {
+  std::string_view file = next_word(rest);
+  if (file.empty() || !next_word(rest).empty()) fail(line, "usage: @mesh FILE.obj");
+  std::string path = file_beside_script(file, line);
+  size_t index = load_file(path, line);
+  std::string_view text = files_[index].text;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  lint_mesh(text, index, 1);
+  send(std::string(k_load_trimesh) + "\n" + std::string(text));
+}
+
+void ScriptRunner::end_directive(std::string_view, const Line& line) {
+  fail(line, "@end without its @repeat COUNT");
+}
+
+std::string ScriptRunner::where(const Place& place) const {
+  return files_[place.file].name + ":" + std::to_string(place.number);
 }
 
 void ScriptRunner::fail(const Line& line, std::string_view message) const {
-  throw ScriptError{name_ + ":" + std::to_string(line.number) + ": " + std::string(message)};
+  throw ScriptError{where(line.place) + ": " + std::string(message)};
 }
 
-std::string ScriptRunner::file_beside_script(std::string_view file) const {
+// A path named in a script file: as written when absolute, else beside that file.
+std::string ScriptRunner::file_beside_script(std::string_view file, const Line& line) const {
   std::string path(file);
-  if (path.empty() || path[0] == '/') return path;
-  size_t slash = name_.rfind('/');
+  const std::string& name = files_[line.place.file].name;
+  if (path.empty() || path[0] == '/' || name == "<stdin>") return path;
+  size_t slash = name.find_last_of("/\\");
   if (slash == std::string::npos) return path;
-  return name_.substr(0, slash + 1) + path;
+  return name.substr(0, slash + 1) + path;
+}
+
+std::string ScriptRunner::read_named_file(const std::string& path, const Line& line) {
+  std::string text;
+  std::string reason = game_.read_file(path, &text);
+  if (!reason.empty()) fail(line, "cannot open " + path + ": " + reason);
+  return text;
+}
+
+// A file that the script names, read once however often it is named.
+size_t ScriptRunner::load_file(const std::string& path, const Line& line) {
+  std::string key = std::filesystem::path(path).lexically_normal().generic_string();
+  auto known = file_by_path_.find(key);
+  if (known != file_by_path_.end()) return known->second;
+  size_t index = add_file(path, read_named_file(path, line));
+  file_by_path_.emplace(key, index);
+  return index;
 }
 
 }  // namespace phys

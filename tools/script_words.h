@@ -21,4 +21,10 @@ inline std::string_view next_word(std::string_view& rest) {
   return word;
 }
 
+// The line without the blanks and tabs it is indented by.
+inline std::string_view unindented(std::string_view line) {
+  size_t start = line.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : line.substr(start);
+}
+
 }  // namespace phys

@@ -15,8 +15,8 @@ SessionGame::SessionGame(ScriptOutput& output, bool hostile_float) : output_(out
                                      },
                                      &output_});
   session_ = std::make_unique<PluginSession>();
-  session_->game.on_result = [this](int depth, std::string_view, std::string_view result) {
-    output_.result(depth, result);
+  session_->game.on_result = [this](int depth, std::string_view text, std::string_view result) {
+    output_.result(depth, text, result);
   };
   if (hostile_float) {
     hostile_ = std::make_unique<HostileFloatHost>();

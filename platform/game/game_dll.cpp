@@ -38,8 +38,8 @@ void copy_error(const char* text, char* error, size_t error_size) {
 
 // Nothing that a script does may unwind out of the module, so every export that can fail catches.
 PHYS_GAME_EXPORT void game_set_result_listener(GameResultListener listener, void* user) {
-  g_game->on_result = [listener, user](int depth, std::string_view, std::string_view result) {
-    if (listener) listener(user, depth, result.data(), result.size());
+  g_game->on_result = [listener, user](int depth, std::string_view text, std::string_view result) {
+    if (listener) listener(user, depth, text.data(), text.size(), result.data(), result.size());
   };
 }
 

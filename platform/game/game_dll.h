@@ -12,8 +12,9 @@
 #endif
 
 // Receives every result of the string function with the nesting depth of its call (0 for a
-// script line).
-typedef void (*GameResultListener)(void* user, int depth, const char* result, size_t length);
+// script line) and the text of the host string it answers.
+typedef void (*GameResultListener)(void* user, int depth, const char* text, size_t text_length,
+                                   const char* result, size_t length);
 // Terrain height in game units at game (x, y).
 typedef float (*GameTerrainHeight)(void* user, float x, float y);
 

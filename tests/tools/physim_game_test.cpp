@@ -103,7 +103,7 @@ TEST(physim_game, other_games_take_snapshot_and_draw_nothing) {
 TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
   std::filesystem::path dir = fresh_directory("recording");
   // Both folders are made.
-  PhysimRecording recording{(dir / "frames").string(), (dir / "traces" / "trace.csv").string()};
+  PhysimRecording recording{(dir / "frames").string(), (dir / "traces" / "trace.csv").string(), ""};
   {
     Physim physim(recording);
     // Box 1 sinks 0.1 into box 2, so the first update records a contact and runs the callback.
@@ -134,11 +134,11 @@ TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
 
   std::string error;
   ScriptOutput output{DiagnosticsTo::off, [](std::string_view) {}};
-  PhysimRecording unwritable{"", dir.string()};
+  PhysimRecording unwritable{"", dir.string(), ""};
   EXPECT_FALSE(PhysimGame::make(output, unwritable, &error));
   EXPECT_EQ(error, "cannot write the trace file " + unwritable.trace_file);
   std::string frame = (dir / "frames" / "frame_0001.svg").string();
-  PhysimRecording under_file{"", frame + "/trace.csv"};
+  PhysimRecording under_file{"", frame + "/trace.csv", ""};
   EXPECT_FALSE(PhysimGame::make(output, under_file, &error));
   EXPECT_EQ(error.rfind("cannot make the folder " + frame + ": ", 0), 0u) << error;
 }
