@@ -563,7 +563,7 @@ std::string ScriptRunner::file_beside_script(std::string_view file, const Line& 
   if (path.empty() || path[0] == '/' || name == "<stdin>") return path;
   size_t slash = name.find_last_of("/\\");
   if (slash == std::string::npos) return path;
-  return name.substr(0, slash + 1) + path;
+  return std::filesystem::path(name.substr(0, slash + 1) + path).lexically_normal().generic_string();
 }
 
 std::string ScriptRunner::read_named_file(const std::string& path, const Line& line) {
