@@ -25,8 +25,13 @@ constexpr float k_short_ray = 20;
 // The ground's contours and profile use at most this many samples along an axis.
 constexpr int k_ground_samples = 160;
 
+// Pixels beyond this are drawn at it: far outside any picture, and within what the digits below
+// can hold, whatever a world far out of scale (or not a number) puts there.
+constexpr double k_far_pixel = 1e9;
+
 // Pixel and world numbers with two decimals, the same bytes on every platform.
 std::string num(double value) {
+  value = value >= -k_far_pixel ? std::min(value, k_far_pixel) : -k_far_pixel;
   long long hundredths = std::llround(value * 100);
   std::string text = hundredths < 0 ? "-" : "";
   long long magnitude = hundredths < 0 ? -hundredths : hundredths;
@@ -614,6 +619,13 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
   if (e.empty()) {
     e.add(-1, -1, -1);
     e.add(1, 1, 1);
+  }
+  // A world far out of scale is shown up to this far out, so that the ranges and ticks below stay
+  // finite.
+  constexpr float k_far_world = 1e12f;
+  for (int i = 0; i < 3; ++i) {
+    e.lo[i] = std::clamp(e.lo[i], -k_far_world, k_far_world);
+    e.hi[i] = std::clamp(e.hi[i], -k_far_world, k_far_world);
   }
   double range = 0;
   for (int i = 0; i < 3; ++i) range = std::max(range, static_cast<double>(e.hi[i] - e.lo[i]));
