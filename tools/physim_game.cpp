@@ -5,6 +5,7 @@
 
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
+#include "physics/world_scale.h"
 #include "tools/update_step.h"
 
 namespace phys {
@@ -37,8 +38,9 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
       return nullptr;
     }
   }
-  if (!recording.trace_file.empty()) {
-    *error = make_folder_of(recording.trace_file);
+  for (const std::string* file : {&recording.trace_file, &recording.html_file}) {
+    if (file->empty()) continue;
+    *error = make_folder_of(*file);
     if (!error->empty()) return nullptr;
   }
   auto game = std::make_unique<PhysimGame>(output, recording);
@@ -55,7 +57,11 @@ PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
     frames_ = std::make_unique<PictureSeries>(recording.frames_directory);
   }
   if (!recording.trace_file.empty()) trace_ = std::make_unique<TraceWriter>(recording.trace_file);
+  if (!recording.html_file.empty()) page_ = std::make_unique<RunPage>();
+  html_file_ = recording.html_file;
 }
+
+PhysimGame::~PhysimGame() { finish("physim"); }
 
 void PhysimGame::call(std::string_view host_string) {
   std::string reply = session().call(host_string);
@@ -64,7 +70,13 @@ void PhysimGame::call(std::string_view host_string) {
   ++steps_;
   seconds_ += step;
   const PhysicsContext& ctx = session().ctx;
-  if (frames_) frames_->write(ctx, "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
+  if (frames_ || page_) {
+    WorldFrame frame = read_frame();
+    if (page_) page_->add(frame, steps_, seconds_, moment());
+    if (frames_) {
+      frames_->add(std::move(frame), "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
+    }
+  }
   if (trace_) trace_->write_step(ctx, steps_, seconds_);
 }
 
@@ -72,8 +84,41 @@ void PhysimGame::call(std::string_view host_string) {
 std::string PhysimGame::snapshot(const std::string& file, std::string_view label) {
   if (std::string error = make_folder_of(file); !error.empty()) return error;
   std::string title = std::string(label) + ": " + moment();
-  if (!write_world_picture(session().ctx, file, title)) return "cannot write " + file;
+  if (!write_world_picture(read_frame(), file, title)) return "cannot write " + file;
   return {};
+}
+
+std::string PhysimGame::finish(const std::string& name) {
+  if (finished_) return {};
+  finished_ = true;
+  if (frames_ && !frames_->finish()) return "cannot write the frames in " + frames_->directory();
+  if (page_ && !page_->write(html_file_, "physim: " + name)) {
+    return "cannot write the page " + html_file_;
+  }
+  return {};
+}
+
+// The plug-in's world, with the game's units at their world positions and their bones where the
+// model holds them (x and y the model's own, z the height above the terrain).
+WorldFrame PhysimGame::read_frame() {
+  WorldFrame frame = reader_.read(session().ctx);
+  game::Game& game = session().game;
+  for (const auto& [handle, unit] : game.units().all()) {
+    FrameUnit& out = frame.units.emplace_back();
+    out.handle = handle;
+    float ground = game.terrain_height(unit.x, unit.y);
+    out.position[0] = unit.x * k_game_to_world;
+    out.position[1] = ground * k_game_to_world;
+    out.position[2] = unit.y * k_game_to_world;
+    for (const std::string& name : unit.bone_names) {
+      game::BoneTransformFields bone;
+      if (!game.units().bone_transform(handle, name, &bone)) continue;
+      out.bones.push_back({name,
+                           {(unit.x + bone.x) * k_game_to_world, (ground + bone.z) * k_game_to_world,
+                            (unit.y + bone.y) * k_game_to_world}});
+    }
+  }
+  return frame;
 }
 
 std::string PhysimGame::moment() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/run_page.h"
 #include "tools/session_game.h"
 #include "tools/trace_writer.h"
 #include "tools/world_picture.h"
@@ -27,18 +28,27 @@ class PhysimGame final : public SessionGame {
                                           std::string* error);
 
   PhysimGame(ScriptOutput& output, const PhysimRecording& recording);
+  // Finishes what was recorded, when that has not been done.
+  ~PhysimGame() override;
 
   // Sends the host string; after an "update" of the script itself that stepped the world, writes
   // the next frame and the trace rows.
   void call(std::string_view host_string) override;
   std::string snapshot(const std::string& file, std::string_view label) override;
+  // Writes the frames' pictures and the page, all to the layout of the whole run.
+  std::string finish(const std::string& name) override;
 
  private:
+  WorldFrame read_frame();
   // "after update N, T s simulated", or the start.
   std::string moment() const;
 
   std::unique_ptr<PictureSeries> frames_;
   std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<RunPage> page_;
+  std::string html_file_;
+  FrameReader reader_;
+  bool finished_ = false;
   uint64_t steps_ = 0;
   double seconds_ = 0;
 };

@@ -150,23 +150,15 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
   uint64_t refusals = 0;
+  ScriptOutput output(diagnostics, program.write);
+  output.echo = echo;
+  std::string error;
+  std::unique_ptr<ScriptGame> game = program.make_game(output, &error);
+  if (!game) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return 1;
+  }
   try {
-    ScriptOutput output(diagnostics, program.write);
-    output.echo = echo;
-    std::string error;
-    std::unique_ptr<ScriptGame> game = program.make_game(output, &error);
-    if (!game) {
-      std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-      return 1;
-    }
-    if (behind) {
-      // A scene played first in the same session, unseen: what follows must answer as if it had
-      // not been there.
-      ScriptRunner front(*game, output);
-      output.muted = true;
-      front.run_script(behind_text, behind);
-      output.muted = false;
-    }
     ScriptRunner runner(*game, output);
     std::ofstream digests;
     if (digest_file) {
@@ -193,9 +185,16 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());
     refusals = runner.refusals;
-  } catch (const ScriptError& error) {
+  } catch (const ScriptError& fault) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", program.name, error.message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.name, fault.message.c_str());
+    // What was recorded up to the fault is still written, to show how the run got there.
+    game->finish(name);
+    return 1;
+  }
+  error = game->finish(name);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
     return 1;
   }
   return strict && refusals > 0 ? 1 : 0;

@@ -75,6 +75,13 @@ class ScriptGame {
   // could not, or an empty text. A game whose plug-in runs in another process draws nothing.
   virtual std::string snapshot(const std::string& file, std::string_view label);
 
+  // Completes what the run of the script `name` records (pictures of every frame, the page) when
+  // it has run; returns the reason it could not, or an empty text.
+  virtual std::string finish(const std::string& name) {
+    (void)name;
+    return {};
+  }
+
   // Reads a file that the script names (@include, @mesh, @terrain pgm); returns the system's
   // reason it could not, or an empty text.
   virtual std::string read_file(const std::string& path, std::string* text);

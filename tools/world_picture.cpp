@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "physics/world_scale.h"
+#include "tools/label_placer.h"
 
 namespace phys {
 namespace {
@@ -19,6 +19,9 @@ constexpr const char* k_ground_line = "#5f9e4f";
 constexpr const char* k_ray_line = "#d93025";
 constexpr const char* k_contact_line = "#e37400";
 constexpr const char* k_grid_line = "#e6e6e6";
+constexpr const char* k_joint_line = "#7b1fa2";
+constexpr const char* k_unit_fill = "#fbc02d";
+constexpr const char* k_unit_line = "#8d6e00";
 
 // Rays longer than this add only their origin and their hit to the extent.
 constexpr float k_short_ray = 20;
@@ -64,71 +67,19 @@ struct Vec3 {
 Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
-Vec3 vec(const dReal* v) { return {v[0], v[1], v[2]}; }
+Vec3 vec(const float* v) { return {v[0], v[1], v[2]}; }
 
-// Column `c` of a geom's rotation: the world direction of its local axis c.
-Vec3 axis(const dReal* rotation, int c) { return {rotation[c], rotation[4 + c], rotation[8 + c]}; }
+// Column `c` of a shape's rotation: the world direction of its local axis c.
+Vec3 axis(const float* rotation, int c) { return {rotation[c], rotation[3 + c], rotation[6 + c]}; }
 
-// The ground's samples as world points: sample (i, j) lies at game X = -width/2 + i * step,
-// game Y = depth/2 - j * step, i.e. world x = X / 128, z = Y / 128, with the stored world height.
-struct GroundSamples {
-  const GroundGrid& grid;
-  int nx = 0, ny = 0;
-
-  explicit GroundSamples(const GroundGrid& g) : grid(g) {
-    if (g.step <= 0 || g.width <= 0 || g.depth <= 0) return;
-    int x = static_cast<int>(g.width / g.step) + 1;
-    int y = static_cast<int>(g.depth / g.step) + 1;
-    if (static_cast<size_t>(x) * static_cast<size_t>(y) != g.heights.size()) return;
-    nx = x;
-    ny = y;
-  }
-  bool usable() const { return nx > 1 && ny > 1; }
-  double x(int i) const { return (-grid.width / 2 + i * grid.step) / k_game_units_per_world_unit; }
-  double z(int j) const { return (grid.depth / 2 - j * grid.step) / k_game_units_per_world_unit; }
-  double height(int i, int j) const { return grid.heights[static_cast<size_t>(i) * ny + j]; }
-  // The sample index range [first, last] that covers world lo..hi along x (or z).
-  void x_range(double lo, double hi, int* first, int* last) const {
-    double s = grid.step / k_game_units_per_world_unit;
-    *first = std::clamp(static_cast<int>(std::floor((lo - x(0)) / s)), 0, nx - 1);
-    *last = std::clamp(static_cast<int>(std::ceil((hi - x(0)) / s)), 0, nx - 1);
-  }
-  void z_range(double lo, double hi, int* first, int* last) const {
-    double s = grid.step / k_game_units_per_world_unit;
-    *first = std::clamp(static_cast<int>(std::floor((z(0) - hi) / s)), 0, ny - 1);
-    *last = std::clamp(static_cast<int>(std::ceil((z(0) - lo) / s)), 0, ny - 1);
-  }
-};
-
-bool is_ground(const PhysicsContext& ctx, dGeomID geom) {
-  return dGeomGetClass(geom) == dHeightfieldClass || geom == ctx.ground.geom;
+// The sample index range [first, last] of the ground that covers world lo..hi along x (or z).
+void x_range(const FrameGround& g, double lo, double hi, int* first, int* last) {
+  *first = std::clamp(static_cast<int>(std::floor((lo - g.x(0)) / g.spacing)), 0, g.nx - 1);
+  *last = std::clamp(static_cast<int>(std::ceil((hi - g.x(0)) / g.spacing)), 0, g.nx - 1);
 }
-
-bool ignored_by_rays(const PhysicsContext& ctx, dGeomID geom) {
-  return std::find(ctx.ray_ignore.begin(), ctx.ray_ignore.end(), geom) != ctx.ray_ignore.end();
-}
-
-// The nearest point where the ray meets a geom that ray tests do not ignore.
-bool nearest_hit(const PhysicsContext& ctx, dGeomID ray, Vec3* point) {
-  double best = 1e30;
-  int count = dSpaceGetNumGeoms(ctx.space);
-  for (int i = 0; i < count; ++i) {
-    dGeomID other = dSpaceGetGeom(ctx.space, i);
-    if (other == ray || dGeomGetClass(other) == dRayClass || !dGeomIsEnabled(other) ||
-        ignored_by_rays(ctx, other)) {
-      continue;
-    }
-    dContactGeom contact;
-    if (dCollide(ray, other, 1, &contact, sizeof contact) > 0 && contact.depth < best) {
-      best = contact.depth;
-      *point = vec(contact.pos);
-    }
-  }
-  return best < 1e30;
-}
-
-bool has_last_contact(const LastContact& contact) {
-  return contact.side1.geom || contact.side2.geom || contact.side1.frozen || contact.depth != 0;
+void z_range(const FrameGround& g, double lo, double hi, int* first, int* last) {
+  *first = std::clamp(static_cast<int>(std::floor((g.z(0) - hi) / g.spacing)), 0, g.nz - 1);
+  *last = std::clamp(static_cast<int>(std::ceil((g.z(0) - lo) / g.spacing)), 0, g.nz - 1);
 }
 
 // The tick distance for a range: 1, 2 or 5 times a power of ten, about eight ticks across.
@@ -175,6 +126,8 @@ constexpr LegendEntry k_legend[] = {
     {k_ground_fill, k_ground_line, "ground"},
     {k_ray_line, k_ray_line, "ray rN: ring at its nearest hit, dot where the last test hit"},
     {k_contact_line, k_contact_line, "last contact and its normal"},
+    {k_joint_line, k_joint_line, "joint"},
+    {k_unit_fill, k_unit_line, "unit uN and its bones"},
 };
 constexpr double k_legend_row = 18;   // pixels from one row's baseline to the next
 constexpr double k_legend_foot = 16;  // pixels from the last row's baseline to the picture's foot
@@ -202,7 +155,7 @@ int legend_rows(int width) {
 // Writes one picture. Each view is drawn by the same code through a projection.
 class Painter {
  public:
-  Painter(const PhysicsContext& ctx, const PictureLayout& layout) : ctx_(ctx), layout_(layout) {}
+  Painter(const WorldFrame& frame, const PictureLayout& layout) : frame_(frame), layout_(layout) {}
 
   std::string paint(std::string_view title);
 
@@ -214,7 +167,9 @@ class Painter {
   }
   void frame(View view, std::string_view label);
   void ground(View view);
-  void geom(View view, dGeomID geom);
+  void shape(View view, const FrameShape& shape, bool on_body);
+  void joints(View view);
+  void units(View view);
   void rays(View view);
   void contact(View view);
   void labels(View view);
@@ -227,7 +182,7 @@ class Painter {
             const char* extra = "");
   void text(PicturePoint p, std::string_view words, const char* extra = "");
 
-  const PhysicsContext& ctx_;
+  const WorldFrame& frame_;
   const PictureLayout& layout_;
   std::string out_;
 };
@@ -293,12 +248,12 @@ void Painter::frame(View view, std::string_view label) {
 }
 
 void Painter::ground(View view) {
-  GroundSamples g(ctx_.ground);
-  if (!g.usable()) return;
+  if (!frame_.ground) return;
+  const FrameGround& g = *frame_.ground;
   const WorldExtent& s = layout_.shown;
   int i0, i1, j0, j1;
-  g.x_range(s.lo[0], s.hi[0], &i0, &i1);
-  g.z_range(s.lo[2], s.hi[2], &j0, &j1);
+  x_range(g, s.lo[0], s.hi[0], &i0, &i1);
+  z_range(g, s.lo[2], s.hi[2], &j0, &j1);
   int di = std::max(1, (i1 - i0) / k_ground_samples);
   int dj = std::max(1, (j1 - j0) / k_ground_samples);
   double lo = 1e30, hi = -1e30;
@@ -323,7 +278,7 @@ void Painter::ground(View view) {
   }
   // The ground's area, and contour lines where it is not flat.
   PicturePoint a = layout_.top_view(g.x(0), g.z(0));
-  PicturePoint b = layout_.top_view(g.x(g.nx - 1), g.z(g.ny - 1));
+  PicturePoint b = layout_.top_view(g.x(g.nx - 1), g.z(g.nz - 1));
   polygon({a, {b.x, a.y}, b, {a.x, b.y}}, k_ground_fill, k_ground_line);
   if (hi - lo < 1e-4) return;
   double step = nice_tick(hi - lo);
@@ -358,124 +313,161 @@ void Painter::ground(View view) {
   }
 }
 
-void Painter::geom(View view, dGeomID geom) {
-  int kind = dGeomGetClass(geom);
-  if (kind == dRayClass || is_ground(ctx_, geom)) return;
-  bool on_body = dGeomGetBody(geom) != nullptr;
+void Painter::shape(View view, const FrameShape& shape, bool on_body) {
   const char* fill = on_body ? k_body_fill : k_static_fill;
   const char* edge = on_body ? k_body_line : k_static_line;
-  Vec3 centre = vec(dGeomGetPosition(geom));
-  const dReal* rotation = dGeomGetRotation(geom);
-  if (kind == dBoxClass) {
-    dVector3 sides;
-    dGeomBoxGetLengths(geom, sides);
-    std::vector<PicturePoint> corners;
-    for (int k = 0; k < 8; ++k) {
-      Vec3 p = centre + axis(rotation, 0) * (sides[0] / 2 * (k & 1 ? 1 : -1)) +
-               axis(rotation, 1) * (sides[1] / 2 * (k & 2 ? 1 : -1)) +
-               axis(rotation, 2) * (sides[2] / 2 * (k & 4 ? 1 : -1));
-      corners.push_back(project(view, p));
+  Vec3 centre = vec(shape.position);
+  const float* rotation = shape.rotation;
+  switch (shape.kind) {
+    case FrameShape::Kind::box: {
+      std::vector<PicturePoint> corners;
+      for (int k = 0; k < 8; ++k) {
+        Vec3 p = centre + axis(rotation, 0) * (shape.size[0] / 2 * (k & 1 ? 1 : -1)) +
+                 axis(rotation, 1) * (shape.size[1] / 2 * (k & 2 ? 1 : -1)) +
+                 axis(rotation, 2) * (shape.size[2] / 2 * (k & 4 ? 1 : -1));
+        corners.push_back(project(view, p));
+      }
+      polygon(hull(corners), fill, edge);
+      return;
     }
-    polygon(hull(corners), fill, edge);
-  } else if (kind == dSphereClass) {
-    circle(project(view, centre), dGeomSphereGetRadius(geom) * layout_.scale, fill, edge);
-  } else if (kind == dCapsuleClass || kind == dCylinderClass) {
-    // A capsule seen from any side is a rounded bar: its axis drawn with the diameter's width.
-    dReal radius, length;
-    if (kind == dCapsuleClass) dGeomCapsuleGetParams(geom, &radius, &length);
-    else dGeomCylinderGetParams(geom, &radius, &length);
-    Vec3 half = axis(rotation, 2) * (length / 2);
-    PicturePoint a = project(view, centre + half * -1), b = project(view, centre + half);
-    double width = 2 * radius * layout_.scale;
-    const char* cap = kind == dCapsuleClass ? " stroke-linecap=\"round\"" : "";
-    line(a, b, edge, width + 2, cap);
-    line(a, b, fill, width, cap);
-  } else if (kind == dTriMeshClass) {
-    int count = dGeomTriMeshGetTriangleCount(geom);
-    for (int t = 0; t < count; ++t) {
-      dVector3 v0, v1, v2;
-      dGeomTriMeshGetTriangle(geom, t, &v0, &v1, &v2);
-      polygon({project(view, vec(v0)), project(view, vec(v1)), project(view, vec(v2))}, fill, edge,
-              0.45);
+    case FrameShape::Kind::sphere: {
+      double radius = shape.size[0];
+      circle(project(view, centre), radius * layout_.scale, fill, edge);
+      // How it is turned: its local x axis as a stroke from half its radius to its rim.
+      line(project(view, centre + axis(rotation, 0) * (radius / 2)),
+           project(view, centre + axis(rotation, 0) * radius), edge, 1.5);
+      return;
     }
-  } else {
-    dReal box[6];
-    dGeomGetAABB(geom, box);
-    Vec3 lo{box[0], box[2], box[4]}, hi{box[1], box[3], box[5]};
-    PicturePoint a = project(view, lo), b = project(view, hi);
-    polygon({a, {b.x, a.y}, b, {a.x, b.y}}, "none", edge);
+    case FrameShape::Kind::capsule:
+    case FrameShape::Kind::cylinder: {
+      // A capsule seen from any side is a rounded bar: its axis drawn with the diameter's width.
+      double radius = shape.size[0];
+      Vec3 half = axis(rotation, 2) * (shape.size[1] / 2);
+      PicturePoint a = project(view, centre + half * -1), b = project(view, centre + half);
+      double width = 2 * radius * layout_.scale;
+      const char* cap = shape.kind == FrameShape::Kind::capsule ? " stroke-linecap=\"round\"" : "";
+      line(a, b, edge, width + 2, cap);
+      line(a, b, fill, width, cap);
+      // Its roll about that axis: the local x axis from the end's centre out to the surface.
+      line(project(view, centre + half + axis(rotation, 0) * (radius / 2)),
+           project(view, centre + half + axis(rotation, 0) * radius), edge, 1.5);
+      return;
+    }
+    case FrameShape::Kind::mesh: {
+      const std::vector<float>& t = *shape.triangles;
+      for (size_t i = 0; i + 9 <= t.size(); i += 9) {
+        polygon({project(view, vec(&t[i])), project(view, vec(&t[i + 3])),
+                 project(view, vec(&t[i + 6]))},
+                fill, edge, 0.45);
+      }
+      return;
+    }
+    case FrameShape::Kind::other: {
+      Vec3 lo = vec(shape.lo), hi = vec(shape.hi);
+      PicturePoint a = project(view, lo), b = project(view, hi);
+      polygon({a, {b.x, a.y}, b, {a.x, b.y}}, "none", edge);
+      return;
+    }
+  }
+}
+
+// Joints: a line from each body to the anchor, and the anchor as a ring.
+void Painter::joints(View view) {
+  auto body_at = [&](int32_t id, Vec3* p) {
+    for (const FrameBody& body : frame_.bodies) {
+      if (body.id == id) {
+        *p = vec(body.position);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const FrameJoint& joint : frame_.joints) {
+    PicturePoint anchor = project(view, vec(joint.anchor));
+    Vec3 p;
+    for (int32_t id : {joint.body1, joint.body2}) {
+      if (id != 0 && body_at(id, &p)) line(project(view, p), anchor, k_joint_line, 2);
+    }
+    circle(anchor, 4, "white", k_joint_line, 2);
+  }
+}
+
+// Game units as squares at their positions, their bones as dots, and a dashed line from every
+// body bound to a unit to that unit.
+void Painter::units(View view) {
+  for (const FrameBody& body : frame_.bodies) {
+    if (body.unit == 0) continue;
+    for (const FrameUnit& unit : frame_.units) {
+      if (unit.handle == body.unit) {
+        line(project(view, vec(body.position)), project(view, vec(unit.position)), k_unit_line, 1,
+             " stroke-dasharray=\"4 3\"");
+      }
+    }
+  }
+  for (const FrameUnit& unit : frame_.units) {
+    for (const FrameUnit::Bone& bone : unit.bones) {
+      circle(project(view, vec(bone.position)), 2.5, k_unit_line, k_unit_line);
+    }
+    PicturePoint p = project(view, vec(unit.position));
+    polygon({{p.x - 5, p.y - 5}, {p.x + 5, p.y - 5}, {p.x + 5, p.y + 5}, {p.x - 5, p.y + 5}},
+            k_unit_fill, k_unit_line);
   }
 }
 
 void Painter::rays(View view) {
-  for (const auto& [id, ray] : ctx_.rays) {
-    if (!ray) continue;
-    dVector3 start, direction;
-    dGeomRayGet(ray, start, direction);
-    Vec3 origin = vec(start);
-    Vec3 end = origin + vec(direction) * dGeomRayGetLength(ray);
-    line(project(view, origin), project(view, end), k_ray_line, 1.5);
-    circle(project(view, origin), 3, k_ray_line, k_ray_line);
-    Vec3 hit;
-    if (nearest_hit(ctx_, ray, &hit)) circle(project(view, hit), 5, "none", k_ray_line, 2);
+  for (const FrameRay& ray : frame_.rays) {
+    line(project(view, vec(ray.origin)), project(view, vec(ray.end)), k_ray_line, 1.5);
+    circle(project(view, vec(ray.origin)), 3, k_ray_line, k_ray_line);
+    if (ray.hit) circle(project(view, vec(ray.hit_point)), 5, "none", k_ray_line, 2);
   }
   // The point that the last ray test answered.
-  if (ctx_.ray_test.hit) {
-    const float* p = ctx_.ray_test.point;
-    circle(project(view, {p[0], p[1], p[2]}), 3.5, k_ray_line, "white");
-  }
+  if (frame_.ray_test_hit) circle(project(view, vec(frame_.ray_test_point)), 3.5, k_ray_line, "white");
 }
 
 void Painter::contact(View view) {
-  const LastContact& c = ctx_.last_contact;
-  if (!has_last_contact(c)) return;
-  Vec3 at{c.position[0], c.position[1], c.position[2]};
-  Vec3 normal{c.normal[0], c.normal[1], c.normal[2]};
+  if (!frame_.has_last_contact) return;
+  Vec3 at = vec(frame_.last_contact.position);
+  Vec3 normal = vec(frame_.last_contact.normal);
   // The normal as an arrow 40 pixels long in world space, so each view shows its projection.
   Vec3 tip = at + normal * (40 / layout_.scale);
   line(project(view, at), project(view, tip), k_contact_line, 2, " marker-end=\"url(#arrow)\"");
   circle(project(view, at), 4, k_contact_line, "white");
 }
 
+// Every label at the first place beside its thing where it overlaps no label placed before it.
 void Painter::labels(View view) {
-  auto label = [&](dGeomID geom, const std::string& words, const char* colour) {
-    dReal box[6];
-    dGeomGetAABB(geom, box);
-    // Above the shape, so the label never covers it.
-    Vec3 above{(box[0] + box[1]) / 2, box[3], view == View::top ? box[5] : (box[4] + box[5]) / 2};
-    PicturePoint p = project(view, above);
-    std::string style = " text-anchor=\"middle\" font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
-    text({p.x, p.y - 7}, words, style.c_str());
+  LabelPlacer placer;
+  auto place = [&](PicturePoint anchor, double gap, const std::string& words, const char* colour) {
+    LabelBox box = placer.place(anchor.x, anchor.y, gap, 7.2 * static_cast<double>(words.size()), 12);
+    std::string style = " font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
+    text({box.x, box.y + box.height - 2}, words, style.c_str());
   };
-  std::vector<dBodyID> labelled;
-  int count = dSpaceGetNumGeoms(ctx_.space);
-  for (int i = 0; i < count; ++i) {
-    dGeomID g = dSpaceGetGeom(ctx_.space, i);
-    if (dGeomGetClass(g) == dRayClass || is_ground(ctx_, g)) continue;
-    if (dBodyID body = dGeomGetBody(g)) {
-      if (std::find(labelled.begin(), labelled.end(), body) != labelled.end()) continue;
-      labelled.push_back(body);
-      label(g, "b" + std::to_string(user_data_to_id(dBodyGetData(body))), k_body_line);
-    } else if (dGeomGetData(g)) {
-      label(g, "g" + std::to_string(user_data_to_id(dGeomGetData(g))), k_static_line);
+  auto top_of = [&](const FrameShape& shape) {
+    // Above the shape, so the label never covers it.
+    Vec3 above{(shape.lo[0] + shape.hi[0]) / 2.0, shape.hi[1],
+               view == View::top ? shape.hi[2] : (shape.lo[2] + shape.hi[2]) / 2.0};
+    return project(view, above);
+  };
+  for (const FrameBody& body : frame_.bodies) {
+    std::string words = "b" + std::to_string(body.id);
+    if (body.shapes.empty()) {
+      // A body without a shape: a cross at its position.
+      PicturePoint p = project(view, vec(body.position));
+      line({p.x - 5, p.y - 5}, {p.x + 5, p.y + 5}, k_body_line, 2);
+      line({p.x - 5, p.y + 5}, {p.x + 5, p.y - 5}, k_body_line, 2);
+      place(p, 7, words, k_body_line);
+    } else {
+      place(top_of(body.shapes.front()), 4, words, k_body_line);
     }
   }
-  // Bodies without a shape: a cross at their position.
-  for (const auto& [id, record] : ctx_.bodies) {
-    if (!record.body || dBodyGetFirstGeom(record.body)) continue;
-    PicturePoint p = project(view, vec(dBodyGetPosition(record.body)));
-    line({p.x - 5, p.y - 5}, {p.x + 5, p.y + 5}, k_body_line, 2);
-    line({p.x - 5, p.y + 5}, {p.x + 5, p.y - 5}, k_body_line, 2);
-    std::string style = " font-weight=\"bold\" fill=\"" + std::string(k_body_line) + "\"";
-    text({p.x + 7, p.y - 5}, "b" + std::to_string(id), style.c_str());
+  for (const FrameStatic& geom : frame_.statics) {
+    if (geom.id != 0) place(top_of(geom.shape), 4, "g" + std::to_string(geom.id), k_static_line);
   }
-  for (const auto& [id, ray] : ctx_.rays) {
-    if (!ray) continue;
-    dVector3 start, direction;
-    dGeomRayGet(ray, start, direction);
-    PicturePoint p = project(view, vec(start));
-    std::string style = " fill=\"" + std::string(k_ray_line) + "\"";
-    text({p.x + 6, p.y - 6}, "r" + std::to_string(id), style.c_str());
+  for (const FrameRay& ray : frame_.rays) {
+    place(project(view, vec(ray.origin)), 6, "r" + std::to_string(ray.id), k_ray_line);
+  }
+  for (const FrameUnit& unit : frame_.units) {
+    place(project(view, vec(unit.position)), 7, "u" + std::to_string(unit.handle), k_unit_line);
   }
 }
 
@@ -520,19 +512,16 @@ std::string Painter::paint(std::string_view title) {
                                   : "side view: x right, y up (height)");
     out_ += std::string("<g clip-path=\"url(#") + (view == View::top ? "top" : "side") + ")\">\n";
     ground(view);
-    if (ctx_.space) {
-      int count = dSpaceGetNumGeoms(ctx_.space);
-      // Static geometry first, so that bodies resting on it stay in front.
-      for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < count; ++i) {
-          dGeomID g = dSpaceGetGeom(ctx_.space, i);
-          if ((dGeomGetBody(g) != nullptr) == (pass == 1)) geom(view, g);
-        }
-      }
-      rays(view);
+    // Static geometry first, so that bodies resting on it stay in front.
+    for (const FrameStatic& geom : frame_.statics) shape(view, geom.shape, false);
+    for (const FrameBody& body : frame_.bodies) {
+      for (const FrameShape& s : body.shapes) shape(view, s, true);
     }
+    joints(view);
+    units(view);
+    rays(view);
     contact(view);
-    if (ctx_.space) labels(view);
+    labels(view);
     out_ += "</g>\n";
   }
   legend();
@@ -559,59 +548,51 @@ void WorldExtent::add(const WorldExtent& other) {
   add(other.hi[0], other.hi[1], other.hi[2]);
 }
 
-WorldExtent world_extent(const PhysicsContext& ctx) {
+WorldExtent world_extent(const WorldFrame& frame) {
   WorldExtent extent;
-  if (ctx.space) {
-    int count = dSpaceGetNumGeoms(ctx.space);
-    for (int i = 0; i < count; ++i) {
-      dGeomID g = dSpaceGetGeom(ctx.space, i);
-      if (dGeomGetClass(g) == dRayClass || is_ground(ctx, g)) continue;
-      dReal box[6];
-      dGeomGetAABB(g, box);
-      extent.add(box[0], box[2], box[4]);
-      extent.add(box[1], box[3], box[5]);
-    }
-    for (const auto& [id, ray] : ctx.rays) {
-      if (!ray) continue;
-      dVector3 start, direction;
-      dGeomRayGet(ray, start, direction);
-      extent.add(start[0], start[1], start[2]);
-      dReal length = dGeomRayGetLength(ray);
-      if (length <= k_short_ray) {
-        extent.add(start[0] + direction[0] * length, start[1] + direction[1] * length,
-                   start[2] + direction[2] * length);
-      }
-      Vec3 hit;
-      if (nearest_hit(ctx, ray, &hit)) extent.add(hit.x, hit.y, hit.z);
-    }
+  auto add_shape = [&](const FrameShape& shape) {
+    extent.add(shape.lo[0], shape.lo[1], shape.lo[2]);
+    extent.add(shape.hi[0], shape.hi[1], shape.hi[2]);
+  };
+  for (const FrameStatic& geom : frame.statics) add_shape(geom.shape);
+  for (const FrameBody& body : frame.bodies) {
+    for (const FrameShape& shape : body.shapes) add_shape(shape);
+    extent.add(body.position[0], body.position[1], body.position[2]);
   }
-  for (const auto& [id, record] : ctx.bodies) {
-    if (!record.body) continue;
-    const dReal* p = dBodyGetPosition(record.body);
+  for (const FrameRay& ray : frame.rays) {
+    extent.add(ray.origin[0], ray.origin[1], ray.origin[2]);
+    if (ray.length <= k_short_ray) extent.add(ray.end[0], ray.end[1], ray.end[2]);
+    if (ray.hit) extent.add(ray.hit_point[0], ray.hit_point[1], ray.hit_point[2]);
+  }
+  for (const FrameUnit& unit : frame.units) {
+    extent.add(unit.position[0], unit.position[1], unit.position[2]);
+  }
+  if (frame.has_last_contact) {
+    const float* p = frame.last_contact.position;
     extent.add(p[0], p[1], p[2]);
   }
-  if (has_last_contact(ctx.last_contact)) {
-    const float* p = ctx.last_contact.position;
-    extent.add(p[0], p[1], p[2]);
-  }
-  GroundSamples g(ctx.ground);
-  if (g.usable() && ctx.ground.geom) {
+  if (frame.ground) {
+    const FrameGround& g = *frame.ground;
     if (extent.empty()) {
-      extent.add(g.x(0), 0, g.z(g.ny - 1));
-      extent.add(g.x(g.nx - 1), 0, g.z(0));
+      extent.add(static_cast<float>(g.x(0)), 0, static_cast<float>(g.z(g.nz - 1)));
+      extent.add(static_cast<float>(g.x(g.nx - 1)), 0, static_cast<float>(g.z(0)));
     }
     // The ground's heights under what is shown, so that its profile is in the side view.
     int i0, i1, j0, j1;
-    g.x_range(extent.lo[0], extent.hi[0], &i0, &i1);
-    g.z_range(extent.lo[2], extent.hi[2], &j0, &j1);
+    x_range(g, extent.lo[0], extent.hi[0], &i0, &i1);
+    z_range(g, extent.lo[2], extent.hi[2], &j0, &j1);
     int di = std::max(1, (i1 - i0) / k_ground_samples);
     int dj = std::max(1, (j1 - j0) / k_ground_samples);
     for (int i = i0; i <= i1; i += di) {
-      for (int j = j0; j <= j1; j += dj) extent.add(g.x(i), g.height(i, j), g.z(j));
+      for (int j = j0; j <= j1; j += dj) {
+        extent.add(static_cast<float>(g.x(i)), g.height(i, j), static_cast<float>(g.z(j)));
+      }
     }
   }
   return extent;
 }
+
+WorldExtent world_extent(const PhysicsContext& ctx) { return world_extent(read_world_frame(ctx)); }
 
 PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_height) {
   PictureLayout layout;
@@ -658,25 +639,46 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
   return layout;
 }
 
-std::string world_picture_svg(const PhysicsContext& ctx, const PictureLayout& layout,
+std::string world_picture_svg(const WorldFrame& frame, const PictureLayout& layout,
                               std::string_view title) {
-  Painter painter(ctx, layout);
+  Painter painter(frame, layout);
   return painter.paint(title);
 }
 
-bool write_world_picture(const PhysicsContext& ctx, const std::string& path, std::string_view title) {
+std::string world_picture_svg(const PhysicsContext& ctx, const PictureLayout& layout,
+                              std::string_view title) {
+  return world_picture_svg(read_world_frame(ctx), layout, title);
+}
+
+bool write_world_picture(const WorldFrame& frame, const std::string& path, std::string_view title) {
   std::ofstream out(path, std::ios::binary);
-  out << world_picture_svg(ctx, picture_layout(world_extent(ctx)), title);
+  out << world_picture_svg(frame, picture_layout(world_extent(frame)), title);
   return static_cast<bool>(out);
 }
 
+void PictureSeries::add(WorldFrame frame, std::string title) {
+  extent_.add(world_extent(frame));
+  frames_.push_back({std::move(frame), std::move(title)});
+}
+
 bool PictureSeries::write(const PhysicsContext& ctx, std::string_view title) {
-  extent_.add(world_extent(ctx));
-  std::string number = std::to_string(++frames_);
-  if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
-  std::ofstream out(directory_ + "/frame_" + number + ".svg", std::ios::binary);
-  out << world_picture_svg(ctx, picture_layout(extent_), title);
-  return static_cast<bool>(out);
+  add(reader_.read(ctx), std::string(title));
+  return true;
+}
+
+bool PictureSeries::finish() {
+  // Every frame to the layout of all of them: one canvas size and one scale.
+  PictureLayout layout = picture_layout(extent_);
+  bool written = true;
+  for (; written_ < frames_.size(); ++written_) {
+    std::string number = std::to_string(written_ + 1);
+    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
+    std::ofstream out(directory_ + "/frame_" + number + ".svg", std::ios::binary);
+    const Frame& frame = frames_[written_];
+    out << world_picture_svg(frame.world, layout, frame.title);
+    written = written && static_cast<bool>(out);
+  }
+  return written;
 }
 
 }  // namespace phys

@@ -1,14 +1,18 @@
 // Pictures of the physics world as SVG: a top view (world X to the right, world Z up, as the game
 // map shows game X and Y) above a side view (world X to the right, world Y up), both to one scale
-// with axes in world units. They show every geom of the space (bodies' shapes with their ids,
-// static boxes and trimeshes), the terrain ground, rays with their hits and the last contact.
+// with axes in world units. They show every geom of the space (bodies' shapes with their ids and
+// how round ones are turned, static boxes and trimeshes), joints, the game's units and bones, the
+// terrain ground, rays with their hits and the last contact, drawn from a WorldFrame.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "physics/physics_context.h"
+#include "tools/world_frame.h"
 
 namespace phys {
 
@@ -25,6 +29,7 @@ struct WorldExtent {
 // What a picture must show: every geom but the ground, rays (their far end only when they are
 // short), the last contact, and the ground's heights under that; the ground's whole area when there
 // is nothing else.
+WorldExtent world_extent(const WorldFrame& frame);
 WorldExtent world_extent(const PhysicsContext& ctx);
 
 // A point of the picture in pixels, x to the right and y down.
@@ -54,27 +59,39 @@ struct PictureLayout {
 PictureLayout picture_layout(const WorldExtent& extent, int view_width = 800, int max_height = 1000);
 
 // The SVG text of the world in the layout, with a title line on top.
+std::string world_picture_svg(const WorldFrame& frame, const PictureLayout& layout,
+                              std::string_view title);
 std::string world_picture_svg(const PhysicsContext& ctx, const PictureLayout& layout,
                               std::string_view title);
 
-// Writes a picture of the world scaled to what it holds. False when the file cannot be written.
-bool write_world_picture(const PhysicsContext& ctx, const std::string& path, std::string_view title);
+// Writes a picture of the frame scaled to what it holds. False when the file cannot be written.
+bool write_world_picture(const WorldFrame& frame, const std::string& path, std::string_view title);
 
-// One picture per call into a directory (frame_0001.svg, frame_0002.svg, ...). The views only ever
-// grow, so that the frames of a run line up when they are shown one after the other.
+// The frames of a run as pictures in a directory (frame_0001.svg, frame_0002.svg, ...), written
+// when the run ends to the layout of all of them, so that they share one canvas size and scale
+// and line up when they are shown one after the other.
 class PictureSeries {
  public:
   explicit PictureSeries(std::string directory) : directory_(std::move(directory)) {}
 
-  // Writes the next frame; false when the file cannot be written.
+  void add(WorldFrame frame, std::string title);
+  // Reads the world's frame and adds it; true (the files are written by finish).
   bool write(const PhysicsContext& ctx, std::string_view title);
-  uint64_t frames() const { return frames_; }
+  // Writes the frames not yet written; false when a file cannot be written.
+  bool finish();
+  uint64_t frames() const { return frames_.size(); }
   const std::string& directory() const { return directory_; }
 
  private:
+  struct Frame {
+    WorldFrame world;
+    std::string title;
+  };
   std::string directory_;
+  FrameReader reader_;
   WorldExtent extent_;
-  uint64_t frames_ = 0;
+  std::vector<Frame> frames_;
+  size_t written_ = 0;
 };
 
 }  // namespace phys

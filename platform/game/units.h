@@ -61,6 +61,8 @@ class Units {
   void remove(Handle handle) { units_.erase(handle); }
 
   const Unit* find(Handle handle) const;
+  // Every unit by handle (physim draws them).
+  const std::map<Handle, Unit>& all() const { return units_; }
   UnitLinks links(Handle handle) const;
   // Reads the transform of the named bone; false when the unit or the name is unknown.
   bool bone_transform(Handle handle, std::string_view name, BoneTransformFields* out) const;

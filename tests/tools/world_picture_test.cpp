@@ -196,8 +196,9 @@ TEST_F(WorldPictureTest, the_whole_legend_lies_inside_the_picture) {
   }
 }
 
-// Frames of a run line up: the views grow to hold what moved away and never shrink back.
-TEST_F(WorldPictureTest, a_series_keeps_every_frame_in_view) {
+// Frames of a run line up: they are written when the run ends, all with the canvas and the scale
+// that hold every frame, so the first frame takes in where the box goes later.
+TEST_F(WorldPictureTest, a_series_shares_one_canvas_and_scale) {
   std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "series";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -216,9 +217,18 @@ TEST_F(WorldPictureTest, a_series_keeps_every_frame_in_view) {
   ok("set_position 1 0 0 0");
   ASSERT_TRUE(series.write(ctx(), "3"));
   EXPECT_EQ(series.frames(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame_0001.svg")) << "written when the run ends";
+  ASSERT_TRUE(series.finish());
+  EXPECT_EQ(header(1), header(2));
   EXPECT_EQ(header(2), header(3));
-  EXPECT_NE(header(1), header(2)) << "the second frame's view takes in x = 40";
-  EXPECT_FALSE(PictureSeries((dir / "missing").string()).write(ctx(), "x"));
+  WorldExtent both = world_extent(ctx());
+  both.add(40, 0, 0);
+  EXPECT_NE(header(1).find("width=\"" + std::to_string(picture_layout(both).width) + "\""),
+            std::string::npos)
+      << "frame 1 takes in x = 40, where the box is in frame 2: " << header(1);
+  PictureSeries missing((dir / "missing").string());
+  ASSERT_TRUE(missing.write(ctx(), "x"));
+  EXPECT_FALSE(missing.finish());
 }
 
 }  // namespace

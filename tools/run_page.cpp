@@ -1,0 +1,309 @@
+#include "tools/run_page.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace phys {
+namespace {
+
+// The ground is sent with at most this many samples along an axis.
+constexpr int k_page_ground_samples = 160;
+
+// Writes the page's JSON: numbers with at most four decimals, texts escaped for JSON inside a
+// script element.
+class Json {
+ public:
+  std::string out;
+
+  void number(double value) {
+    if (!std::isfinite(value)) {
+      out += "null";
+      return;
+    }
+    char text[64];
+    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr;
+    // Trailing zeros and a trailing point go; "-0" is 0.
+    char* last = end;
+    while (last > text && last[-1] == '0') --last;
+    if (last > text && last[-1] == '.') --last;
+    std::string_view digits(text, static_cast<size_t>(last - text));
+    if (digits == "-0" || digits.empty()) digits = "0";
+    out += digits;
+  }
+  void numbers(const float* values, int count) {
+    out += '[';
+    for (int i = 0; i < count; ++i) {
+      if (i) out += ',';
+      number(values[i]);
+    }
+    out += ']';
+  }
+  void text(std::string_view words) {
+    out += '"';
+    for (char c : words) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (c == '<') {
+        out += "\\u003c";  // never "</script>" inside the script element
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        out += ' ';
+      } else {
+        out += c;
+      }
+    }
+    out += '"';
+  }
+  void comma() { out += ','; }
+};
+
+const char* kind_name(FrameShape::Kind kind) {
+  switch (kind) {
+    case FrameShape::Kind::box: return "box";
+    case FrameShape::Kind::sphere: return "sphere";
+    case FrameShape::Kind::capsule: return "capsule";
+    case FrameShape::Kind::cylinder: return "cylinder";
+    case FrameShape::Kind::mesh: return "mesh";
+    case FrameShape::Kind::other: return "other";
+  }
+  return "other";
+}
+
+class PageData {
+ public:
+  void shape(const FrameShape& s) {
+    json.out += "[\"";
+    json.out += kind_name(s.kind);
+    json.out += "\",";
+    json.numbers(s.position, 3);
+    json.comma();
+    json.numbers(s.rotation, 9);
+    json.comma();
+    json.numbers(s.size, 3);
+    json.comma();
+    json.numbers(s.lo, 3);
+    json.comma();
+    json.numbers(s.hi, 3);
+    json.comma();
+    if (s.triangles) {
+      auto [at, added] = meshes_.emplace(s.triangles.get(), meshes_.size());
+      if (added) mesh_order_.push_back(s.triangles.get());
+      json.number(static_cast<double>(at->second));
+    } else {
+      json.out += "-1";
+    }
+    json.out += ']';
+  }
+
+  void frame(const WorldFrame& f, uint64_t step, double time, std::string_view label) {
+    json.out += "{\"step\":";
+    json.number(static_cast<double>(step));
+    json.out += ",\"time\":";
+    json.number(time);
+    json.out += ",\"label\":";
+    json.text(label);
+    json.out += ",\"bodies\":[";
+    for (size_t i = 0; i < f.bodies.size(); ++i) {
+      const FrameBody& b = f.bodies[i];
+      if (i) json.comma();
+      json.out += '[';
+      json.number(b.id);
+      json.comma();
+      json.numbers(b.position, 3);
+      json.comma();
+      json.numbers(b.velocity, 3);
+      json.comma();
+      json.number(b.unit);
+      json.out += ",[";
+      for (size_t k = 0; k < b.shapes.size(); ++k) {
+        if (k) json.comma();
+        shape(b.shapes[k]);
+      }
+      json.out += "]]";
+    }
+    json.out += "],\"statics\":[";
+    for (size_t i = 0; i < f.statics.size(); ++i) {
+      if (i) json.comma();
+      json.out += '[';
+      json.number(f.statics[i].id);
+      json.comma();
+      shape(f.statics[i].shape);
+      json.out += ']';
+    }
+    json.out += "],\"rays\":[";
+    for (size_t i = 0; i < f.rays.size(); ++i) {
+      const FrameRay& r = f.rays[i];
+      if (i) json.comma();
+      json.out += '[';
+      json.number(r.id);
+      json.comma();
+      json.numbers(r.origin, 3);
+      json.comma();
+      json.numbers(r.end, 3);
+      json.comma();
+      if (r.hit) json.numbers(r.hit_point, 3);
+      else json.out += "null";
+      json.out += ']';
+    }
+    json.out += "],\"joints\":[";
+    for (size_t i = 0; i < f.joints.size(); ++i) {
+      if (i) json.comma();
+      json.out += '[';
+      json.numbers(f.joints[i].anchor, 3);
+      json.comma();
+      json.number(f.joints[i].body1);
+      json.comma();
+      json.number(f.joints[i].body2);
+      json.out += ']';
+    }
+    json.out += "],\"contacts\":[";
+    for (size_t i = 0; i < f.contacts.size(); ++i) {
+      if (i) json.comma();
+      json.out += '[';
+      json.numbers(f.contacts[i].position, 3);
+      json.comma();
+      json.numbers(f.contacts[i].normal, 3);
+      json.out += ']';
+    }
+    json.out += "],\"last_contact\":";
+    if (f.has_last_contact) {
+      json.out += '[';
+      json.numbers(f.last_contact.position, 3);
+      json.comma();
+      json.numbers(f.last_contact.normal, 3);
+      json.out += ']';
+    } else {
+      json.out += "null";
+    }
+    json.out += ",\"ray_test\":";
+    if (f.ray_test_hit) json.numbers(f.ray_test_point, 3);
+    else json.out += "null";
+    json.out += ",\"units\":[";
+    for (size_t i = 0; i < f.units.size(); ++i) {
+      const FrameUnit& u = f.units[i];
+      if (i) json.comma();
+      json.out += '[';
+      json.number(u.handle);
+      json.comma();
+      json.numbers(u.position, 3);
+      json.out += ",[";
+      for (size_t k = 0; k < u.bones.size(); ++k) {
+        if (k) json.comma();
+        json.out += '[';
+        json.text(u.bones[k].name);
+        json.comma();
+        json.numbers(u.bones[k].position, 3);
+        json.out += ']';
+      }
+      json.out += "]]";
+    }
+    json.out += "],\"ground\":";
+    if (f.ground) {
+      auto [at, added] = grounds_.emplace(f.ground.get(), grounds_.size());
+      if (added) ground_order_.push_back(f.ground.get());
+      json.number(static_cast<double>(at->second));
+    } else {
+      json.out += "-1";
+    }
+    json.out += '}';
+  }
+
+  // The grounds and meshes that the frames name, by index.
+  void tables() {
+    json.out += "],\"grounds\":[";
+    for (size_t i = 0; i < ground_order_.size(); ++i) {
+      const FrameGround& g = *ground_order_[i];
+      if (i) json.comma();
+      int di = std::max(1, (g.nx + k_page_ground_samples - 1) / k_page_ground_samples);
+      int dj = std::max(1, (g.nz + k_page_ground_samples - 1) / k_page_ground_samples);
+      int nx = (g.nx - 1) / di + 1, nz = (g.nz - 1) / dj + 1;
+      json.out += "{\"x0\":";
+      json.number(g.x(0));
+      json.out += ",\"z0\":";
+      json.number(g.z(0));
+      json.out += ",\"dx\":";
+      json.number(g.spacing * di);
+      json.out += ",\"dz\":";
+      json.number(g.spacing * dj);
+      json.out += ",\"nx\":";
+      json.number(nx);
+      json.out += ",\"nz\":";
+      json.number(nz);
+      json.out += ",\"h\":[";
+      for (int i2 = 0; i2 < nx; ++i2) {
+        for (int j = 0; j < nz; ++j) {
+          if (i2 || j) json.comma();
+          json.number(g.height(i2 * di, j * dj));
+        }
+      }
+      json.out += "]}";
+    }
+    json.out += "],\"meshes\":[";
+    for (size_t i = 0; i < mesh_order_.size(); ++i) {
+      if (i) json.comma();
+      const std::vector<float>& t = *mesh_order_[i];
+      json.numbers(t.data(), static_cast<int>(t.size()));
+    }
+    json.out += "]}";
+  }
+
+  Json json;
+
+ private:
+  std::map<const FrameGround*, size_t> grounds_;
+  std::vector<const FrameGround*> ground_order_;
+  std::map<const std::vector<float>*, size_t> meshes_;
+  std::vector<const std::vector<float>*> mesh_order_;
+};
+
+// Puts `with` at every mark of the template; what is put in is not searched again.
+void replace_marks(std::string& text, std::string_view mark, std::string_view with) {
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size())) {
+    text.replace(at, mark.size(), with);
+  }
+}
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::string label) {
+  frames_.push_back({frame, step, time, std::move(label)});
+}
+
+std::string RunPage::html(std::string_view title) const {
+  PageData data;
+  data.json.out = "{\"title\":";
+  data.json.text(title);
+  data.json.out += ",\"frames\":[";
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (i) data.json.comma();
+    data.frame(frames_[i].world, frames_[i].step, frames_[i].time, frames_[i].label);
+  }
+  data.tables();
+  std::string page = k_run_page_template;
+  // The data goes in last, so that no mark inside it is replaced.
+  replace_marks(page, "@TITLE@", html_escaped(title));
+  replace_marks(page, "@DATA@", data.json.out);
+  return page;
+}
+
+bool RunPage::write(const std::string& path, std::string_view title) const {
+  std::ofstream out(path, std::ios::binary);
+  out << html(title);
+  return static_cast<bool>(out);
+}
+
+}  // namespace phys
