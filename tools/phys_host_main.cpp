@@ -18,8 +18,8 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: phys_host [--diagnostics=stdout|stderr|off] [--unhookable-string-native]\n"
-    "                 [--unhookable-second-native] [--behind FRONT] [--digest FILE] [SCRIPT]\n"
+    "usage: phys_host [--diagnostics=stdout|stderr|off] [--strict] [--echo]\n"
+    "                 [--unhookable-string-native] [--unhookable-second-native] [SCRIPT | -]\n"
     "       phys_host --measure=CALLS\n"
     "Runs SCRIPT (standard input without one) through the physics plug-in DLL against Game.dll\n"
     "and prints each result on its own line, as physim does. --unhookable-string-native and\n"

@@ -9,31 +9,36 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: physim [--diagnostics=stdout|stderr|off] [--frames DIR] [--trace FILE.csv]\n"
-    "              [--behind FRONT] [--hostile-float] [--digest FILE] [SCRIPT]\n"
+    "usage: physim [OPTION...] [SCRIPT | -]\n"
     "\n"
     "Runs SCRIPT through the physics plug-in against a simulated game and prints each result on\n"
-    "its own line. Without SCRIPT it reads standard input; on a terminal every line runs as soon\n"
-    "as it is typed. A summary (commands, updates, simulated and wall time) ends the run on\n"
-    "standard error.\n"
+    "its own line. With - or without SCRIPT it reads standard input; on a terminal every line runs\n"
+    "as soon as it is typed. A refused command (\"bad value\", \"no world\", ...) is named on\n"
+    "standard error as FILE:LINE: COMMAND -> REPLY, and a summary (commands, updates that\n"
+    "stepped, simulated and wall time) ends the run there.\n"
     "\n"
     "  --diagnostics=WHERE  the plug-in's diagnostic lines go to stdout (default), stderr or off\n"
+    "  --strict             exit 1 when a command was refused\n"
+    "  --echo               begin every output line with the script line it comes from: \"LINE: \"\n"
+    "  --html FILE.html     writes a page that plays the run: open it in a browser\n"
     "  --frames DIR         writes a picture of the world after every update: DIR/frame_0001.svg...\n"
     "  --trace FILE.csv     writes every body's position, velocity and orientation per update\n"
-    "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
-    "  --digest FILE        writes \"N DIGEST\" after the N-th update: the world's digest, to diff\n"
-    "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
-    "                       toward zero set, and fails when it does not give that state back\n"
+    "  --version            prints the version of the plug-in\n"
+    "  --help               prints this text\n"
+    "  --                   ends the options (for a script whose name begins with -)\n"
     "\n"
     "Examples:\n"
     "  physim examples/falling_boxes.phys\n"
+    "  physim --html out/boxes.html examples/falling_boxes.phys   then open out/boxes.html\n"
+    "  physim --strict --diagnostics=off my_scene.phys\n"
     "  physim --frames out/boxes examples/falling_boxes.phys   then open out/boxes/frame_0050.svg\n"
     "  physim --trace out/chain.csv --diagnostics=off examples/chain.phys\n"
     "  echo 'phys: ver' | physim\n"
     "  physim                      then type: phys: init, phys: create_body 1, phys: update 0.02\n"
     "\n"
-    "In a script, @snapshot FILE writes one picture. docs/physim.md describes the script format,\n"
-    "docs/commands.md every command.\n";
+    "Paths on the command line are taken from the current folder; files named inside a script\n"
+    "(@include, @mesh, @terrain pgm) are found beside that script. docs/physim.md describes the\n"
+    "script format, docs/commands.md every command.\n";
 
 }  // namespace
 
