@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 
+#include "tools/markup_text.h"
+
 namespace phys {
 namespace {
 
@@ -266,17 +268,6 @@ void replace_marks(std::string& text, std::string_view mark, std::string_view wi
   }
 }
 
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::string label) {
@@ -295,7 +286,7 @@ std::string RunPage::html(std::string_view title) const {
   data.tables();
   std::string page = k_run_page_template;
   // The data goes in last, so that no mark inside it is replaced.
-  replace_marks(page, "@TITLE@", html_escaped(title));
+  replace_marks(page, "@TITLE@", markup_escaped(title));
   replace_marks(page, "@DATA@", data.json.out);
   return page;
 }

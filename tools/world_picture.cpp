@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/label_placer.h"
+#include "tools/markup_text.h"
 
 namespace phys {
 namespace {
@@ -46,18 +47,6 @@ std::string num(double value) {
     if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
   }
   return text == "-0" ? "0" : text;
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
 }
 
 struct Vec3 {
@@ -213,7 +202,7 @@ void Painter::line(PicturePoint a, PicturePoint b, const char* colour, double wi
 }
 
 void Painter::text(PicturePoint p, std::string_view words, const char* extra) {
-  out_ += "<text x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"" + extra + ">" + escaped(words) +
+  out_ += "<text x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"" + extra + ">" + markup_escaped(words) +
           "</text>\n";
 }
 
