@@ -196,13 +196,17 @@ void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read
       ++number;
       held.push_back(lf_text(body));
       if (!word.empty()) {
-        if (held.back() == word) break;
+        // Inside a heredoc: only its end word counts.
+        if (held.back() == word) word = {};
+        if (blocks == 0 && word.empty()) break;
         continue;
       }
       std::string_view inner = unindented(held.back());
       if (!inner.empty() && inner[0] == '@') {
         if (opens_block(inner.substr(1))) ++blocks;
         if (is_end(inner.substr(1))) --blocks;
+      } else if (!inner.empty() && inner[0] != '#') {
+        word = heredoc_word(held.back());
       }
     }
     std::vector<Line> lines;

@@ -245,6 +245,30 @@ TEST(script_runner, repeat_blocks_print_every_run) {
             "scene/main.phys:2: the run stops after 1000 script lines");
 }
 
+// Typed lines: a block repeat waits for its @end (nested blocks and heredocs included) and then
+// runs, and a file typed in is found from the current folder.
+TEST(script_runner, interactive_blocks_wait_for_their_end) {
+  Runner run(std::map<std::string, std::string>{{"parts/ver.phys", "phys: ver\n"}});
+  const std::vector<std::string> typed = {"phys: init",  "@repeat 2", "@repeat 2", "phys: ver",
+                                          "@end",        "phys: load_trimesh <<@end", "v 0 0 0",
+                                          "@end",        "@end",      "@include parts/ver.phys"};
+  std::vector<size_t> printed_before_read;
+  size_t next = 0;
+  std::vector<std::string> reports;
+  run.runner->run_interactive(
+      [&](std::string& line) {
+        printed_before_read.push_back(run.printed.size());
+        if (next == typed.size()) return false;
+        line = typed[next++];
+        return true;
+      },
+      [&](const std::string& message) { reports.push_back(message); });
+  EXPECT_EQ(reports, std::vector<std::string>{});
+  EXPECT_EQ(run.printed, "ok\nconcept-150924\nconcept-150924\n0\nconcept-150924\nconcept-150924\n1\n"
+                         "concept-150924\n");
+  EXPECT_EQ(printed_before_read[8], std::string("ok\n").size()) << "the block runs at its @end";
+}
+
 // Every directive argument is checked: counts and handles are whole numbers in range, numbers
 // finite, cell sizes and scales positive, and a heightmap's header agrees with its data.
 TEST(script_runner, directive_arguments_are_checked) {
