@@ -61,14 +61,20 @@ Vec3 vec(const float* v) { return {v[0], v[1], v[2]}; }
 // Column `c` of a shape's rotation: the world direction of its local axis c.
 Vec3 axis(const float* rotation, int c) { return {rotation[c], rotation[3 + c], rotation[6 + c]}; }
 
+// A sample index along an axis of n samples: clamped before it becomes an int, so that a view
+// far from the ground (or not a number) stays in range.
+int sample_index(double at, int n) {
+  return at > 0 ? static_cast<int>(std::min(at, static_cast<double>(n - 1))) : 0;
+}
+
 // The sample index range [first, last] of the ground that covers world lo..hi along x (or z).
 void x_range(const FrameGround& g, double lo, double hi, int* first, int* last) {
-  *first = std::clamp(static_cast<int>(std::floor((lo - g.x(0)) / g.spacing)), 0, g.nx - 1);
-  *last = std::clamp(static_cast<int>(std::ceil((hi - g.x(0)) / g.spacing)), 0, g.nx - 1);
+  *first = sample_index(std::floor((lo - g.x(0)) / g.spacing), g.nx);
+  *last = sample_index(std::ceil((hi - g.x(0)) / g.spacing), g.nx);
 }
 void z_range(const FrameGround& g, double lo, double hi, int* first, int* last) {
-  *first = std::clamp(static_cast<int>(std::floor((g.z(0) - hi) / g.spacing)), 0, g.nz - 1);
-  *last = std::clamp(static_cast<int>(std::ceil((g.z(0) - lo) / g.spacing)), 0, g.nz - 1);
+  *first = sample_index(std::floor((g.z(0) - hi) / g.spacing), g.nz);
+  *last = sample_index(std::ceil((g.z(0) - lo) / g.spacing), g.nz);
 }
 
 // The tick distance for a range: 1, 2 or 5 times a power of ten, about eight ticks across.
