@@ -161,6 +161,7 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
     if (!record.body) continue;
     body_index[id] = 0;
   }
+  frame.bodies.reserve(body_index.size());
   for (auto& [id, index] : body_index) {
     const BodyRecord& record = ctx.bodies.at(id);
     index = frame.bodies.size();

@@ -431,7 +431,7 @@ void Painter::contact(View view) {
 
 // Every label at the first place beside its thing where it overlaps no label placed before it.
 void Painter::labels(View view) {
-  LabelPlacer placer;
+  LabelPlacer placer(layout_.width, layout_.height);
   auto place = [&](PicturePoint anchor, double gap, const std::string& words, const char* colour) {
     LabelBox box = placer.place(anchor.x, anchor.y, gap, 7.2 * static_cast<double>(words.size()), 12);
     std::string style = " font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
