@@ -66,7 +66,11 @@ PhysimGame::~PhysimGame() { finish("physim"); }
 void PhysimGame::call(std::string_view host_string) {
   std::string reply = session().call(host_string);
   float step;
-  if (!read_update_step(host_string, step) || reply != k_reply_ok) return;
+  if (!read_update_step(host_string, step) || reply != k_reply_ok) {
+    after_last_frame_ = true;
+    return;
+  }
+  after_last_frame_ = false;
   ++steps_;
   seconds_ += step;
   const PhysicsContext& ctx = session().ctx;
@@ -92,6 +96,11 @@ std::string PhysimGame::finish(const std::string& name) {
   if (finished_) return {};
   finished_ = true;
   if (frames_ && !frames_->finish()) return "cannot write the frames in " + frames_->directory();
+  // The page ends with the world as the script left it, when commands came after the last
+  // update (or there was none), so that a scene without steps shows too.
+  if (page_ && (after_last_frame_ || page_->frames() == 0)) {
+    page_->add(read_frame(), steps_, seconds_, "the end of the script, " + moment());
+  }
   if (page_ && !page_->write(html_file_, "physim: " + name)) {
     return "cannot write the page " + html_file_;
   }

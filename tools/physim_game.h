@@ -49,6 +49,7 @@ class PhysimGame final : public SessionGame {
   std::string html_file_;
   FrameReader reader_;
   bool finished_ = false;
+  bool after_last_frame_ = false;  // a host string was sent after the last recorded update
   uint64_t steps_ = 0;
   double seconds_ = 0;
 };

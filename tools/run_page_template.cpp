@@ -313,9 +313,22 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
   // Places labels beside their anchors so that no two overlap: above when free, else right,
   // below, left or a corner, further out step by step.
   function placeLabels(labels) {
-    const placed = [];
+    // The placed boxes by grid cell, so that a box is checked against its neighbours only.
+    const cell = 32, grid = new Map();
+    const cells = (box, visit) => {
+      for (let cx = Math.floor(box[0] / cell); cx <= Math.floor((box[0] + box[2]) / cell); cx++) {
+        for (let cy = Math.floor(box[1] / cell); cy <= Math.floor((box[1] + box[3]) / cell); cy++) visit(cx + "," + cy);
+      }
+    };
+    const overlaps = (a, o) => a[0] < o[0] + o[2] && o[0] < a[0] + a[2] && a[1] < o[1] + o[3] && o[1] < a[1] + a[3];
+    const taken = (box) => {
+      let hit = false;
+      cells(box, (key) => { if (!hit && grid.has(key)) hit = grid.get(key).some((o) => overlaps(box, o)); });
+      return hit;
+    };
     const directions = [[0, -1], [1, 0], [0, 1], [-1, 0], [1, -1], [-1, -1], [1, 1], [-1, 1]];
     for (const l of labels) {
+      if (l.at[0] < -50 || l.at[1] < -50 || l.at[0] > canvas.width + 50 || l.at[1] > canvas.height + 50) continue;
       g.font = (l.small ? "11px" : "bold 12px") + " sans-serif";
       const w = g.measureText(l.text).width, h = l.small ? 11 : 12;
       let chosen = null;
@@ -325,14 +338,11 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
           const left = dir[0] > 0 ? l.at[0] + d : dir[0] < 0 ? l.at[0] - d - w : l.at[0] - w / 2;
           const top = dir[1] > 0 ? l.at[1] + d : dir[1] < 0 ? l.at[1] - d - h : l.at[1] - h / 2;
           const box = [left, top, w, h];
-          if (!placed.some((o) => box[0] < o[0] + o[2] && o[0] < box[0] + box[2] && box[1] < o[1] + o[3] && o[1] < box[1] + box[3])) {
-            chosen = box;
-            break;
-          }
+          if (!taken(box)) { chosen = box; break; }
         }
       }
       if (!chosen) continue;  // no free place: a label that would cover another is left out
-      placed.push(chosen);
+      cells(chosen, (key) => { if (!grid.has(key)) grid.set(key, []); grid.get(key).push(chosen); });
       g.fillStyle = "rgba(255,255,255,0.75)";
       g.fillRect(chosen[0] - 1, chosen[1], chosen[2] + 2, chosen[3]);
       g.fillStyle = l.colour;
