@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* k_usage =
     "usage: phys_host [--diagnostics=stdout|stderr|off] [--strict] [--echo]\n"
-    "                 [--unhookable-string-native] [--unhookable-second-native] [SCRIPT | -]\n"
+    "                 [--unhookable-string-native] [--unhookable-second-native]\n"
+    "                 [--behind FRONT] [--digest FILE] [SCRIPT | -]\n"
     "       phys_host --measure=CALLS\n"
     "Runs SCRIPT (standard input without one) through the physics plug-in DLL against Game.dll\n"
     "and prints each result on its own line, as physim does. --unhookable-string-native and\n"

@@ -18,6 +18,7 @@ struct PhysimRecording {
   std::string frames_directory;  // --frames DIR: one picture per "update"
   std::string trace_file;        // --trace FILE.csv
   std::string html_file;         // --html FILE.html: a page that plays the run
+  bool hostile_float = false;    // --hostile-float
 };
 
 class PhysimGame final : public SessionGame {

@@ -23,6 +23,10 @@ constexpr const char* k_usage =
     "  --html FILE.html     writes a page that plays the run: open it in a browser\n"
     "  --frames DIR         writes a picture of the world after every update: DIR/frame_0001.svg...\n"
     "  --trace FILE.csv     writes every body's position, velocity and orientation per update\n"
+    "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
+    "  --digest FILE        writes \"N DIGEST\" after the N-th update: the world's digest, to diff\n"
+    "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
+    "                       toward zero set, and fails when it does not give that state back\n"
     "  --version            prints the version of the plug-in\n"
     "  --help               prints this text\n"
     "  --                   ends the options (for a script whose name begins with -)\n"
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
           {"--frames", true, into(&recording.frames_directory)},
           {"--trace", true, into(&recording.trace_file)},
           {"--html", true, into(&recording.html_file)},
+          {"--hostile-float", false,
+           [&recording](std::string_view) { return recording.hostile_float = true; }},
       },
       [&](phys::ScriptOutput& output, std::string* error) -> std::unique_ptr<phys::ScriptGame> {
         return phys::PhysimGame::make(output, recording, error);

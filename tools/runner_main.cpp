@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "protocol/reply_words.h"
@@ -52,17 +53,6 @@ void print_summary(const char* name, const ScriptRunner& runner, double wall_sec
                static_cast<unsigned long long>(runner.updates_run), simulated, wall_seconds);
 }
 
-// The whole text of a script file; false when it cannot be opened.
-bool read_script_file(const char* file, std::string* text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), {});
-  return true;
-}
-
-}  // namespace
-
-namespace {
 
 // A wrong command line: one line and the hint to --help, exit status 2.
 int usage_error(const RunnerProgram& program, const std::string& message) {
@@ -76,6 +66,7 @@ int usage_error(const RunnerProgram& program, const std::string& message) {
 int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
   bool strict = false, echo = false, help = false, version = false;
+  std::string behind, digest_file;
   std::vector<RunnerOption> options = {
       {"--diagnostics", true,
        [&](std::string_view where) {
@@ -86,6 +77,16 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
          return true;
        }},
       {"--strict", false, [&](std::string_view) { return strict = true; }},
+      {"--behind", true,
+       [&](std::string_view file) {
+         behind = std::string(file);
+         return true;
+       }},
+      {"--digest", true,
+       [&](std::string_view file) {
+         digest_file = std::string(file);
+         return true;
+       }},
       {"--echo", false, [&](std::string_view) { return echo = true; }},
       {"--help", false, [&](std::string_view) { return help = true; }},
       {"-h", false, [&](std::string_view) { return help = true; }},
@@ -140,13 +141,20 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   std::string name = script ? script : "<stdin>";
   // Without a script on a terminal, every line runs as soon as it is typed.
   bool interactive = !script && stdin_is_terminal();
-  if (script) {
-    std::string reason = read_file_text(script, &text);
+  std::string behind_text;
+  const std::string script_file = script ? script : "";
+  const std::pair<const std::string*, std::string*> reads[] = {{&behind, &behind_text},
+                                                               {&script_file, &text}};
+  for (const auto& [path, into] : reads) {
+    const std::string& file = *path;
+    if (file.empty()) continue;
+    std::string reason = read_file_text(file, into);
     if (!reason.empty()) {
-      std::fprintf(stderr, "%s: cannot open %s: %s\n", program.name, script, reason.c_str());
+      std::fprintf(stderr, "%s: cannot open %s: %s\n", program.name, file.c_str(), reason.c_str());
       return 1;
     }
-  } else if (!interactive) {
+  }
+  if (!script && !interactive) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
   uint64_t refusals = 0;
@@ -159,12 +167,21 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     return 1;
   }
   try {
+    if (!behind.empty()) {
+      // A scene played first in the same session, unseen: what follows must answer as if it had
+      // not been there.
+      ScriptRunner front(*game, output);
+      front.notice = [](std::string_view) {};
+      output.muted = true;
+      front.run_script(behind_text, behind);
+      output.muted = false;
+    }
     ScriptRunner runner(*game, output);
     std::ofstream digests;
-    if (digest_file) {
+    if (!digest_file.empty()) {
       digests.open(digest_file, std::ios::binary);
       if (!digests) {
-        std::fprintf(stderr, "%s: cannot write %s\n", program.name, digest_file);
+        std::fprintf(stderr, "%s: cannot write %s\n", program.name, digest_file.c_str());
         return 1;
       }
       runner.digests = &digests;
@@ -185,6 +202,11 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());
     refusals = runner.refusals;
+    if (std::string faults = game->faults(); !faults.empty()) {
+      std::fprintf(stderr, "%s: %s", program.name, faults.c_str());
+      game->finish(name);
+      return 1;
+    }
   } catch (const ScriptError& fault) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program.name, fault.message.c_str());

@@ -27,6 +27,8 @@ class ScriptOutput {
   void diagnostic(std::string_view text);
 
   bool muted = false;
+  // The result of the latest script line's call (depth 0), muted or not.
+  std::string last_result;
   // With `echo`, every line written starts with "LINE: ": the script line of its result (as
   // `on_result` answers), or `line` for diagnostics and directive output.
   bool echo = false;
@@ -81,6 +83,9 @@ class ScriptGame {
     (void)name;
     return {};
   }
+
+  // What went wrong in the game's dealings with the plug-in during the run (lines), or empty.
+  virtual std::string faults() const { return {}; }
 
   // Reads a file that the script names (@include, @mesh, @terrain pgm); returns the system's
   // reason it could not, or an empty text.

@@ -110,6 +110,7 @@ void ScriptOutput::write_lines(std::string_view text, size_t line) {
 }
 
 void ScriptOutput::result(int depth, std::string_view command, std::string_view text) {
+  if (depth == 0) last_result = text;
   size_t from = on_result ? on_result(depth, command, text) : line;
   if (muted) return;
   std::string out(static_cast<size_t>(depth) * 2, ' ');
@@ -294,7 +295,21 @@ size_t ScriptRunner::block_end(const std::vector<Line>& lines, size_t begin, siz
 
 void ScriptRunner::send(std::string_view host_string) {
   ++commands_run;
+  float step;
+  bool update = read_update_step(host_string, step);
   game_.call(host_string);
+  if (update && digests) write_digest();
+}
+
+// "N DIGEST" after the script's N-th "update" (refused ones counted too): the reply of
+// "get_world_digest", asked unseen.
+void ScriptRunner::write_digest() {
+  ++digested_updates_;
+  bool muted = output_.muted;
+  output_.muted = true;
+  game_.call("phys: get_world_digest");
+  output_.muted = muted;
+  *digests << digested_updates_ << ' ' << output_.last_result << '\n';
 }
 
 size_t ScriptRunner::take_result(int depth, std::string_view command, std::string_view result) {
@@ -431,12 +446,13 @@ void ScriptRunner::repeat_directive(std::string_view rest, const Line& line) {
     fail(line, "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " +
                    std::to_string(k_repeat_max));
   }
+  bool muted = output_.muted;
   output_.muted = true;
   for (uint64_t i = 1; i < runs; ++i) {
     count_line(line);
     send(rest);
   }
-  output_.muted = false;
+  output_.muted = muted;
   send(rest);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ class ScriptRunner {
   // end), each at once; a fault goes to `report` and the run goes on.
   void run_interactive(const std::function<bool(std::string&)>& read_line,
                        const std::function<void(const std::string&)>& report);
+
+  // When set, gets a line "N DIGEST" after every "update" of the script: N counts the updates, and
+  // DIGEST is what "get_world_digest" replied then.
+  std::ostream* digests = nullptr;
 
   // Receives the lines that point at a script line without stopping the run: refusals
   // ("FILE:LINE: COMMAND -> REPLY") and mesh warnings, each with its line end. Standard error
@@ -107,6 +112,7 @@ class ScriptRunner {
   static constexpr size_t k_include_depth = 32;
 
   void send(std::string_view host_string);
+  void write_digest();
   // Takes the result of a host string: counts steps, reports refusals; returns the script line.
   size_t take_result(int depth, std::string_view command, std::string_view result);
   void lint_mesh(std::string_view mesh_text, size_t file, size_t first_number);
@@ -125,6 +131,7 @@ class ScriptRunner {
   std::vector<CallbackLine> callback_lines_;
   Place current_;
   uint64_t lines_run_ = 0;
+  uint64_t digested_updates_ = 0;
 };
 
 }  // namespace phys
