@@ -56,6 +56,7 @@ class DllGame final : public ScriptGame {
   std::string faults() const override { return hostile_.faults(); }
 
  private:
+  static void on_event(void* user, int event);
   static void on_result(void* user, int depth, const char* text, size_t text_length,
                         const char* result, size_t length);
   static float terrain_height(void* user, float x, float y);
