@@ -427,7 +427,17 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
     game_.set_terrain(std::move(terrain));
     return;
   }
-  fail(line, "unknown terrain " + in_quotes(kind) + " (flat, plane or pgm)");
+  if (kind == "noise") {
+    double amplitude;
+    uint32_t seed;
+    if (!read_number(next_word(rest), &amplitude) || !read_handle(next_word(rest), &seed) ||
+        !next_word(rest).empty()) {
+      fail(line, "usage: @terrain noise AMPLITUDE SEED, SEED from 0 to 4294967295");
+    }
+    game_.set_terrain(noise_terrain(static_cast<float>(amplitude), seed));
+    return;
+  }
+  fail(line, "unknown terrain " + in_quotes(kind) + " (flat, plane, pgm or noise)");
 }
 
 void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {
