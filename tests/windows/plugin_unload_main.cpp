@@ -13,7 +13,7 @@
 
 namespace {
 
-void print_result(void*, int depth, const char* result, size_t length) {
+void print_result(void*, int depth, const char*, size_t, const char* result, size_t length) {
   if (depth == 0) std::printf("%.*s\n", static_cast<int>(length), result);
   std::fflush(stdout);
 }
