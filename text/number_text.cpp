@@ -8,6 +8,65 @@
 namespace phys {
 namespace {
 
+constexpr double k_two_to_24 = 16777216.0;
+
+constexpr char k_digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly `count` decimal digits of value (value < 10^count), leading zeros included.
+void write_digits(uint32_t value, int count, char* out) {
+  char* p = out + count;
+  while (p - out >= 2) {
+    p -= 2;
+    std::memcpy(p, k_digit_pairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (p > out) *--p = static_cast<char>('0' + value);
+}
+
+int decimal_length(uint32_t value) {
+  int length = 1;
+  for (uint32_t bound = 10; length < 10 && value >= bound; bound *= 10) ++length;
+  return length;
+}
+
+// Writes the decimal digits of value without leading zeros; returns the end.
+char* write_decimal(uint32_t value, char* out) {
+  int length = decimal_length(value);
+  write_digits(value, length, out);
+  return out + length;
+}
+
+// Writes the digits of a whole float of at least 2^24 (at most 39 digits): its 24-bit significand
+// shifted into four 32-bit words, divided by 10^9 word by word for nine digits at a time.
+char* write_whole_float(float value, char* out) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  uint32_t significand = (bits & 0x7fffffu) | 0x800000u;
+  int shift = static_cast<int>((bits >> 23) & 0xffu) - 150;  // >= 1 from 2^24 on
+  uint32_t words[4] = {0, 0, 0, 0};                          // least significant first
+  uint64_t placed = static_cast<uint64_t>(significand) << (shift % 32);
+  words[shift / 32] = static_cast<uint32_t>(placed);
+  if (shift / 32 + 1 < 4) words[shift / 32 + 1] = static_cast<uint32_t>(placed >> 32);
+  uint32_t groups[5];  // nine digits each, least significant first
+  int group_count = 0;
+  for (int top = 3; top >= 0;) {
+    uint64_t remainder = 0;
+    for (int i = top; i >= 0; --i) {
+      uint64_t current = (remainder << 32) | words[i];
+      words[i] = static_cast<uint32_t>(current / 1000000000u);
+      remainder = current % 1000000000u;
+    }
+    groups[group_count++] = static_cast<uint32_t>(remainder);
+    while (top >= 0 && words[top] == 0) --top;
+  }
+  char* p = write_decimal(groups[group_count - 1], out);
+  for (int i = group_count - 2; i >= 0; --i, p += 9) write_digits(groups[i], 9, p);
+  return p;
+}
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
@@ -155,16 +214,46 @@ float parse_float(std::string_view text, size_t* consumed) {
 
 size_t print_real(double value, char* out) {
   if (value == 0) value = 0;  // -0 prints as 0.000000
+  char* p = out;
+  double magnitude = std::fabs(value);
+  if (magnitude < k_two_to_24 && static_cast<double>(static_cast<float>(value)) == value) {
+    // A float of 24 significant bits times 10^6 (14 bits) is exact in a double, so its rounding
+    // to six decimals is decided exactly here: to nearest, a tie to even, as printf does.
+    double scaled = magnitude * 1e6;
+    uint64_t units = static_cast<uint64_t>(scaled);
+    double fraction = scaled - static_cast<double>(units);
+    if (fraction > 0.5 || (fraction == 0.5 && (units & 1))) ++units;
+    if (value < 0) *p++ = '-';
+    p = write_decimal(static_cast<uint32_t>(units / 1000000), p);
+    *p++ = '.';
+    write_digits(static_cast<uint32_t>(units % 1000000), 6, p);
+    return static_cast<size_t>(p + 6 - out);
+  }
+  if (magnitude <= std::numeric_limits<float>::max() &&
+      static_cast<double>(static_cast<float>(value)) == value) {
+    // From 2^24 on a float is a whole number; it is printed digit for digit.
+    if (value < 0) *p++ = '-';
+    p = write_whole_float(static_cast<float>(magnitude), p);
+    std::memcpy(p, ".000000", 7);
+    return static_cast<size_t>(p + 7 - out);
+  }
+  // Reals that are no float, and infinities and NaNs.
   auto result = std::to_chars(out, out + k_real_text_max, value, std::chars_format::fixed, 6);
   return static_cast<size_t>(result.ptr - out);
 }
 
 size_t print_int(int32_t value, char* out) {
-  return static_cast<size_t>(std::to_chars(out, out + 11, value).ptr - out);
+  char* p = out;
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  return static_cast<size_t>(write_decimal(magnitude, p) - out);
 }
 
 size_t print_uint(uint32_t value, char* out) {
-  return static_cast<size_t>(std::to_chars(out, out + 11, value).ptr - out);
+  return static_cast<size_t>(write_decimal(value, out) - out);
 }
 
 size_t print_hex64(uint64_t value, char* out) {

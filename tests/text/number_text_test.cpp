@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace phys {
 namespace {
@@ -97,6 +103,100 @@ TEST(number_text, reals_print_like_printf_f_with_zero_never_negative) {
                {-1e-7, "-0.000000"},    {1e30, "1000000000000000019884624838656.000000"},
                {9.8f, "9.800000"}};
   for (const auto& c : cases) EXPECT_EQ(printed(c.value), c.text) << c.value;
+}
+
+float float_from_bits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Counts the floats whose print_real differs from the C library's "%f" (an exact -0, which the
+// plug-in prints without its sign, is not asked), and keeps the first few for the message.
+struct PrintComparison {
+  size_t mismatches = 0;
+  std::string first;
+
+  void check(float value) {
+    if (value == 0 && std::signbit(value)) return;
+    char ours[k_real_text_max + 1], theirs[k_real_text_max + 1];
+    ours[print_real(value, ours)] = '\0';
+    std::snprintf(theirs, sizeof theirs, "%f", static_cast<double>(value));
+    if (std::strcmp(ours, theirs) == 0) return;
+    if (++mismatches <= 5) first += std::string(ours) + " != " + theirs + "\n";
+  }
+};
+
+// The floats at which printing could go wrong: ties at the seventh decimal (odd multiples of 2^-7)
+// and their neighbours, the bounds between the printer's ways (2^24, 2^32, 2^64, 2^96), the
+// largest finite floats, the smallest normals and the denormals.
+std::vector<float> boundary_floats() {
+  std::vector<float> values = {std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(), 0.0f, 0.5e-6f,
+                               1.5e-6f, 0.9999995f, 999999.9f, 9999999.0f};
+  for (int power : {24, 32, 53, 63, 64, 96, 127}) values.push_back(std::ldexp(1.0f, power));
+  for (uint32_t bits = 0x7f7fff00u; bits <= 0x7f7fffffu; ++bits) values.push_back(float_from_bits(bits));
+  for (uint32_t bits = 1; bits < 4096; ++bits) values.push_back(float_from_bits(bits));
+  values.push_back(float_from_bits(0x007fffffu));
+  for (uint32_t odd = 1; odd < (1u << 24); odd += 2 + 2 * (odd / 4096)) {
+    values.push_back(std::ldexp(static_cast<float>(odd), -7));
+  }
+  for (uint32_t odd = 1; odd < 1000; odd += 2) {
+    for (int power = -8; power > -30; --power) values.push_back(std::ldexp(static_cast<float>(odd), power));
+  }
+  size_t count = values.size();
+  for (size_t i = 0; i < count; ++i) {
+    values.push_back(std::nextafter(values[i], 0.0f));
+    values.push_back(std::nextafter(values[i], INFINITY));
+  }
+  count = values.size();
+  for (size_t i = 0; i < count; ++i) values.push_back(-values[i]);
+  return values;
+}
+
+TEST(number_text, boundary_reals_print_like_printf_f) {
+  PrintComparison comparison;
+  for (float value : boundary_floats()) {
+    if (std::isfinite(value)) comparison.check(value);
+  }
+  EXPECT_EQ(comparison.mismatches, 0u) << comparison.first;
+}
+
+// Ten million floats, the same number for every exponent (denormals included) with random
+// significands and signs; tools/print_check runs all 2^32 bit patterns on demand.
+TEST(number_text, reals_of_every_exponent_print_like_printf_f) {
+  constexpr uint32_t k_per_exponent = 10000000 / 255 + 1;
+  std::mt19937 random(16);
+  PrintComparison comparison;
+  for (uint32_t exponent = 0; exponent < 255; ++exponent) {
+    for (uint32_t i = 0; i < k_per_exponent; ++i) {
+      uint32_t bits = random();
+      comparison.check(float_from_bits((bits & 0x807fffffu) | (exponent << 23)));
+    }
+  }
+  EXPECT_EQ(comparison.mismatches, 0u) << comparison.first;
+}
+
+TEST(number_text, ints_print_like_printf_d_and_u) {
+  std::vector<uint32_t> values = {0, 1, 9, 10, 99, 100, 0x7fffffffu, 0x80000000u, 0xffffffffu};
+  for (uint32_t power = 1; power <= 1000000000u; power *= 10) {
+    for (uint32_t near : {power - 1, power, power + 1}) values.push_back(near);
+    if (power > 0xffffffffu / 10) break;
+  }
+  std::mt19937 random(17);
+  for (int i = 0; i < 100000; ++i) values.push_back(random() >> (random() % 32));
+  for (uint32_t value : values) {
+    for (uint32_t v : {value, 0u - value}) {
+      char ours[12], theirs[12];
+      ours[print_uint(v, ours)] = '\0';
+      std::snprintf(theirs, sizeof theirs, "%u", v);
+      ASSERT_STREQ(ours, theirs);
+      ours[print_int(static_cast<int32_t>(v), ours)] = '\0';
+      std::snprintf(theirs, sizeof theirs, "%d", static_cast<int32_t>(v));
+      ASSERT_STREQ(ours, theirs);
+    }
+  }
 }
 
 }  // namespace
