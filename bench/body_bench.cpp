@@ -15,13 +15,16 @@
 namespace phys {
 namespace {
 
-// A plug-in over a simulated game with diagnostics silenced and body 1, a unit box, in the world.
+// A plug-in over a simulated game with diagnostics silenced and body 1, a unit box, in the world
+// at a simulation-like place (six decimals that a body in flight shows).
 struct BodyScene : BenchSession {
   BodyScene() {
     run("create_body 1");
     run("set_shape_box 1 1 1 1");
+    dBodySetPosition(body(1), -24.000004f, 0.499998f, 123.456787f);
   }
-  dBodyID body() const { return session->ctx.bodies.at(1).body; }
+  // The body looked up in the plug-in's table, as the command path does for each call.
+  dBodyID body(int body_id) const { return session->ctx.bodies.find(body_id)->second.body; }
 };
 
 void command_path(benchmark::State& state, const char* host_string) {
@@ -38,11 +41,10 @@ const char* next_token(const char* text) {
   return blank ? blank + 1 : "";
 }
 
-// atoi for the id, atof narrowed to float for three reals, then one ODE setter.
+// atoi for the id, the body's lookup, atof narrowed to float for three reals, then one ODE setter.
 void direct_three_reals(benchmark::State& state, void (*set)(dBodyID, dReal, dReal, dReal),
                         const char* arguments) {
   BodyScene scene;
-  dBodyID body = scene.body();
   for (auto _ : state) {
     const char* p = arguments;
     benchmark::DoNotOptimize(p);
@@ -50,25 +52,21 @@ void direct_three_reals(benchmark::State& state, void (*set)(dBodyID, dReal, dRe
     float x = static_cast<float>(std::atof(p = next_token(p)));
     float y = static_cast<float>(std::atof(p = next_token(p)));
     float z = static_cast<float>(std::atof(next_token(p)));
-    benchmark::DoNotOptimize(id);
-    set(body, x, y, z);
+    set(scene.body(id), x, y, z);
   }
 }
 BENCHMARK_CAPTURE(direct_three_reals, set_position, dBodySetPosition, "1 1.5 -2.25 3.125");
 BENCHMARK_CAPTURE(direct_three_reals, add_force, dBodyAddForce, "1 0.5 9.8 -0.25");
 
-// atoi for the id, one ODE getter, and the reply printed by snprintf.
+// atoi for the id, the body's lookup, one ODE getter, and the reply printed by snprintf: the same
+// position the command path prints.
 void direct_get_position(benchmark::State& state) {
   BodyScene scene;
-  dBodyID body = scene.body();
-  dBodySetPosition(body, 1.5f, -2.25f, 3.125f);
   char reply[108];
   for (auto _ : state) {
     const char* arguments = "1";
     benchmark::DoNotOptimize(arguments);
-    int id = std::atoi(arguments);
-    benchmark::DoNotOptimize(id);
-    const dReal* p = dBodyGetPosition(body);
+    const dReal* p = dBodyGetPosition(scene.body(std::atoi(arguments)));
     std::snprintf(reply, sizeof reply, "%f %f %f", p[0], p[1], p[2]);
     benchmark::DoNotOptimize(reply);
   }

@@ -58,6 +58,10 @@ class Game {
   std::string call_string_function(std::string_view text);
   // The same with the handle 0, which names no string.
   std::string call_string_function_with_null();
+  // The strings made so far, and their collection down to a mark, as the host does after a
+  // script line (benchmarks that call the plug-in's dispatch directly collect by hand).
+  size_t string_count() const { return strings_.size(); }
+  void collect_strings(size_t mark) { strings_.resize(mark); }
   uint32_t call_second_function(uint32_t value);
   std::function<void(int depth, std::string_view text, std::string_view result)> on_result;
 

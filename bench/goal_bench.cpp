@@ -1,0 +1,160 @@
+// The goal benchmarks that scripts/bench runs: each times the plug-in and a reference doing the
+// same work in turn within one run (bench/interleaved.h) and reports ours, the reference, their
+// ratio and the goal.
+#include <benchmark/benchmark.h>
+
+#include <tiny_obj_loader.h>
+
+#include <cstdio>
+#include <istream>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/box_scenes.h"
+#include "bench/interleaved.h"
+#include "bench/mesh_text.h"
+#include "bench/resting_bodies.h"
+#include "command/dispatch.h"
+#include "physics/ray_test.h"
+
+namespace phys {
+namespace {
+
+// Simulation-like values: six decimals that a body at rest or in flight shows.
+constexpr float k_position[3] = {-24.000004f, 0.499998f, 123.456787f};
+
+// "get_position 1" through dispatch_command against what a direct caller does for the same reply:
+// atoi of the id, the same lookup in the body table, dBodyGetPosition and snprintf.
+void goal_get_position(benchmark::State& state) {
+  BenchSession scene;
+  scene.run("create_body 1");
+  scene.run("set_shape_box 1 1 1 1");
+  PhysicsContext& ctx = scene.session->ctx;
+  dBodySetPosition(ctx.bodies.at(1).body, k_position[0], k_position[1], k_position[2]);
+  char reply[108];
+  size_t strings = scene.session->game.string_count();
+  run_interleaved(
+      state, 256, "ratio<=0.3",
+      [&] { benchmark::DoNotOptimize(dispatch_command(ctx, "get_position 1")); },
+      [&] {
+        const char* argument = "1";
+        benchmark::DoNotOptimize(argument);
+        auto found = ctx.bodies.find(std::atoi(argument));
+        const dReal* p = dBodyGetPosition(found->second.body);
+        std::snprintf(reply, sizeof reply, "%f %f %f", p[0], p[1], p[2]);
+        benchmark::DoNotOptimize(reply);
+      },
+      [&] { scene.session->game.collect_strings(strings); });
+}
+BENCHMARK(goal_get_position)->MinTime(1.0);
+
+// "get_last_contact_info" through dispatch_command against snprintf of the same nine numbers.
+void goal_get_last_contact_info(benchmark::State& state) {
+  BenchSession scene;
+  PhysicsContext& ctx = scene.session->ctx;
+  LastContact& c = ctx.last_contact;
+  c.side1 = {nullptr, true, true, 17, 0};
+  c.side2 = {nullptr, true, true, 4211, 3};
+  const float values[7] = {-24.000004f, 0.499998f, 123.456787f, 0.000012f, 0.999999f, -0.001234f,
+                           0.012345f};
+  for (int k = 0; k < 3; ++k) c.position[k] = values[k];
+  for (int k = 0; k < 3; ++k) c.normal[k] = values[3 + k];
+  c.depth = values[6];
+  char reply[108];
+  size_t strings = scene.session->game.string_count();
+  run_interleaved(
+      state, 256, "ratio<=0.3",
+      [&] { benchmark::DoNotOptimize(dispatch_command(ctx, "get_last_contact_info")); },
+      [&] {
+        std::snprintf(reply, sizeof reply, "%u %u %f %f %f %f %f %f %f", 17u, 4211u,
+                      c.position[0], c.position[1], c.position[2], c.normal[0], c.normal[1],
+                      c.normal[2], c.depth);
+        benchmark::DoNotOptimize(reply);
+      },
+      [&] { scene.session->game.collect_strings(strings); });
+}
+BENCHMARK(goal_get_last_contact_info)->MinTime(1.0);
+
+// The ray test through the whole command path against the full-space pass that finds the ray's
+// pairs by colliding the whole space, over `count` boxes resting on the ground.
+void goal_ray_test(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  RestingBodies scene(count);
+  PhysicsContext& ctx = scene.session->ctx;
+  if (scene.run("test_ray_against_world 1") == "no col") state.SkipWithError("the ray hits nothing");
+  std::string goal = count >= 10000 ? "ours<=10000ns,ratio<=0.002" : "ours<=3000ns";
+  run_interleaved(
+      state, count >= 10000 ? 4 : 16, goal,
+      [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
+      [&] {
+        ctx.ray_test.ray = ctx.rays.at(1);
+        ctx.ray_test.hit = false;
+        dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+        benchmark::DoNotOptimize(ctx.ray_test.hit);
+      });
+}
+BENCHMARK(goal_ray_test)->ArgName("boxes")->Arg(1000)->Arg(10000)->MinTime(1.0);
+
+// The first ray test after each "update" (the update itself not timed), against the same
+// full-space pass after its own "update".
+void goal_ray_test_after_update(benchmark::State& state) {
+  RestingBodies scene(static_cast<int>(state.range(0)));
+  PhysicsContext& ctx = scene.session->ctx;
+  run_interleaved(
+      state, 1, "ours<=3000ns",
+      [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
+      [&] {
+        ctx.ray_test.ray = ctx.rays.at(1);
+        ctx.ray_test.hit = false;
+        dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+        benchmark::DoNotOptimize(ctx.ray_test.hit);
+      },
+      [&] { scene.session->call("phys: update 0.02"); });
+}
+BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0);
+
+// "update 0.02" through the command path against the same world stepped by raw ODE calls, one
+// step of each in turn over 100 steps of boxes falling, landing and resting.
+void goal_update(benchmark::State& state) {
+  BoxDrop drop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  BenchSession quiet;  // keeps diagnostics dropped
+  CommandBoxScene commands(drop);
+  DirectBoxScene direct(drop);
+  run_interleaved(state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
+}
+BENCHMARK(goal_update)
+    ->ArgNames({"boxes", "rays"})
+    ->Args({1000, 0})
+    ->Args({1000, 1000})
+    ->Args({10000, 0})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// "load_trimesh" of a million triangles as a host string through the whole host path (the game's
+// string, the hook, dispatch, the loader, the reply) against tinyobjloader reading the same text
+// from memory.
+void goal_load_trimesh(benchmark::State& state) {
+  const std::string host_string = "phys: " + million_triangle_text();
+  std::string_view text = std::string_view(million_triangle_text()).substr(k_mesh_text_start);
+  BenchSession scene;
+  PhysicsContext& ctx = scene.session->ctx;
+  run_interleaved(
+      state, 1, "ratio<=0.25",
+      [&] { benchmark::DoNotOptimize(scene.session->call(host_string)); },
+      [&] {
+        ViewBuffer buffer(text);
+        std::istream stream(&buffer);
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        benchmark::DoNotOptimize(
+            tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream));
+      },
+      [&] { ctx.meshes.clear(); });
+}
+BENCHMARK(goal_load_trimesh)->Iterations(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace phys
