@@ -36,6 +36,7 @@ void destroy_geom(PhysicsContext& ctx, dGeomID geom) {
 
 void release_world(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
+  ctx.ray_index.detach();
   // Every geom is told while its body is still attached, so frozen contact ids come out right.
   int count = dSpaceGetNumGeoms(ctx.space);
   for (int i = 0; i < count; ++i) forget_geom(ctx, dSpaceGetGeom(ctx.space, i));

@@ -12,6 +12,7 @@
 #include "physics/ground_grid.h"
 #include "physics/mesh_library.h"
 #include "physics/ode_types.h"
+#include "physics/ray_index.h"
 #include "physics/ray_state.h"
 
 namespace phys {
@@ -44,6 +45,8 @@ struct PhysicsContext {
   RayTable rays;
   RayIgnoreList ray_ignore;
   RayTestState ray_test;
+  // The space's geoms by their boxes, for ray tests; follows `space` from its creation.
+  RayIndex ray_index;
   CollisionTriggerList triggers;
   // The joints made by commands, in the order made (the world's own list is not ODE's to give).
   std::vector<dJointID> joints;

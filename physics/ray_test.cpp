@@ -154,18 +154,44 @@ class ClosestHitScope {
   int previous_;
 };
 
-}  // namespace
-
-bool test_ray_against_world(PhysicsContext& ctx, int32_t id) {
+// Sets the ray under test from its id; false when the id holds none.
+bool start_test(PhysicsContext& ctx, int32_t id) {
   RayTestState& test = ctx.ray_test;
   auto found = ctx.rays.find(id);
   test.ray = found != ctx.rays.end() ? found->second : nullptr;
   test.hit = false;
-  if (!test.ray) return false;
-  ClosestHitScope closest(test.ray);
-  // The ray against the space, not the space against itself: only the ray's own pairs are walked.
-  dSpaceCollide2(test.ray, reinterpret_cast<dGeomID>(ctx.space), &ctx, ray_near_callback);
-  return test.hit;
+  return test.ray != nullptr;
+}
+
+}  // namespace
+
+bool test_ray_against_world(PhysicsContext& ctx, int32_t id) {
+  if (!start_test(ctx, id)) return false;
+  dGeomID ray = ctx.ray_test.ray;
+  ClosestHitScope closest(ray);
+  RayLine line = read_ray(ray);
+  RaySegment segment;
+  for (int k = 0; k < 3; ++k) {
+    segment.origin[k] = line.origin[k];
+    segment.direction[k] = line.direction[k];
+  }
+  segment.length = line.length;
+  // A hit lies within the slack of the ray and on its geom, so within its box.
+  segment.margin = 2 * line.slack;
+  ctx.ray_index.refresh();
+  // The same pairs, in the same order, as dSpaceCollide2 of the ray against the space, less those
+  // whose boxes the segment misses, which cannot give a hit.
+  for (dGeomID geom : ctx.ray_index.candidates(segment)) {
+    if (dSpacePairPasses(geom, ray)) ray_near_callback(&ctx, ray, geom);
+  }
+  return ctx.ray_test.hit;
+}
+
+bool test_ray_by_space_pass(PhysicsContext& ctx, int32_t id) {
+  if (!start_test(ctx, id)) return false;
+  ClosestHitScope closest(ctx.ray_test.ray);
+  dSpaceCollide2(ctx.ray_test.ray, reinterpret_cast<dGeomID>(ctx.space), &ctx, ray_near_callback);
+  return ctx.ray_test.hit;
 }
 
 void ray_near_callback(void* data, dGeomID o1, dGeomID o2) {

@@ -7,7 +7,12 @@ namespace phys {
 
 // Tests the ray stored under the id against every geom of the space that its bounding box meets,
 // leaving the nearest accepted hit in ctx.ray_test. Returns whether there was one.
+// Its candidate geoms come from ctx.ray_index.
 bool test_ray_against_world(PhysicsContext& ctx, int32_t id);
+
+// The same test through dSpaceCollide2 of the ray against the whole space, which tests the ray's
+// box against every geom: what the index must answer alike (tests and benchmarks compare them).
+bool test_ray_by_space_pass(PhysicsContext& ctx, int32_t id);
 
 // The ODE near callback of a ray test; `data` is the PhysicsContext. A pair counts only when it
 // holds ctx.ray_test.ray and neither geom is on the ignore list; it is accepted when one of its

@@ -95,6 +95,7 @@ bool init_world(PhysicsContext& ctx) {
 
   ctx.world = dWorldCreate();
   ctx.space = dHashSpaceCreate(nullptr);
+  ctx.ray_index.attach(ctx.space);
   ctx.contact_group = dJointGroupCreate(0);
   dWorldSetGravity(ctx.world, 0, -9.8f, 0);
   dWorldSetLinearDamping(ctx.world, 0.01f);
@@ -182,6 +183,9 @@ void step_world(PhysicsContext& ctx, float step) {
   // Checked after the step as well, so that a ray test before the next "update" (its own collide
   // pass) never meets a body that the step carried out of the bound.
   disable_bodies_out_of_bound(ctx);
+  // The boxes of what the step moved, read now rather than by the first ray test after it; the
+  // next collide pass finds them up to date and does not compute them again.
+  ctx.ray_index.refresh();
 }
 
 }  // namespace phys

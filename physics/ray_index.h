@@ -1,0 +1,86 @@
+// A bounding volume hierarchy over the bounding boxes of the space's geoms, which a ray test asks
+// for the geoms its segment may meet instead of testing the ray's box against every geom.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "physics/ode_types.h"
+
+namespace phys {
+
+// The ray's segment as the index tests it against boxes: origin + t * direction for t in
+// [0, length], with boxes widened by `margin` so that rounding never loses a hit.
+struct RaySegment {
+  float origin[3];
+  float direction[3];
+  float length;
+  float margin;
+};
+
+// Follows one space through its observer (every geom that joins, moves in or leaves it), keeps
+// each geom's box and the order of the space's list, and refreshes only what moved. Rays are left
+// out: ODE has no collider for a pair of rays.
+class RayIndex {
+ public:
+  RayIndex() = default;
+  ~RayIndex() { detach(); }
+  RayIndex(const RayIndex&) = delete;
+  RayIndex& operator=(const RayIndex&) = delete;
+
+  // Follows the space from now on; it must be empty (a fresh world's). Forgets a previous one.
+  void attach(dSpaceID space);
+  void detach();
+
+  // Reads the boxes of the geoms that moved or came since the last refresh.
+  void refresh();
+
+  // After a refresh: the geoms whose boxes the segment may meet, in the order in which the space's
+  // list holds them (the order of dSpaceCollide2's pairs). The list is reused between calls.
+  const std::vector<dGeomID>& candidates(const RaySegment& segment);
+
+ private:
+  enum class Place : uint8_t { none, tree, loose, left_out };
+  struct Slot {
+    dGeomID geom = nullptr;  // null once the geom left the space
+    uint64_t order = 0;      // larger: nearer the front of the space's list
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    int32_t leaf = -1;  // its node while in the tree
+    Place place = Place::none;
+    bool pending = false;
+  };
+  struct Node {
+    float box[6];
+    int32_t parent;
+    int32_t left, right;  // the children's nodes; -1 for a leaf
+    int32_t slot;         // a leaf's slot, -1 when its geom left the tree
+  };
+
+  static void observe(void* data, dGeomID geom, int event);
+  void on_event(dGeomID geom, int event);
+  void mark_pending(uint32_t slot);
+  void release_slot(uint32_t slot);
+  void rebuild();
+  int32_t build(uint32_t* first, uint32_t* last, int32_t parent);
+  void refit_all();
+  void refit_up(int32_t node);
+  double inner_area() const;
+
+  dSpaceID space_ = nullptr;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_slots_;
+  std::vector<uint32_t> pending_;
+  std::vector<uint32_t> loose_;  // slots tested one by one: new since the last build, or unbounded
+  std::vector<Node> nodes_;      // a parent before its children
+  uint64_t clock_ = 0;
+  size_t tree_leaves_ = 0;
+  size_t dead_leaves_ = 0;  // leaves whose geom left the space
+  double built_area_ = 0;   // the nodes' summed surface area right after the last build
+  std::vector<uint32_t> scratch_;
+  std::vector<int32_t> moved_leaves_;
+  std::vector<int32_t> stack_;
+  std::vector<std::pair<uint64_t, dGeomID>> found_;
+  std::vector<dGeomID> candidates_;
+};
+
+}  // namespace phys
