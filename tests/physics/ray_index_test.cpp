@@ -1,0 +1,111 @@
+// The ray index against the pass it replaces: random worlds of boxes, spheres, capsules, static
+// boxes, trimeshes and the ground, with ignored geoms, removed and re-created ids, disabled bodies,
+// steps and re-initialisations, and random rays; every ray test must give the same reply and the
+// same "ray_last_col" lines through the index as through dSpaceCollide2 of the whole space.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "physics/ray_test.h"
+#include "tests/physics/ray_fixture.h"
+#include "text/text_format.h"
+
+namespace phys {
+namespace {
+
+// A small mesh: a tent of four triangles over a 4 x 4 square, its ridge 2 high along z.
+constexpr const char* k_tent_mesh =
+    "load_trimesh \nv -2 0 -2\nv 2 0 -2\nv 2 0 2\nv -2 0 2\nv 0 2 -2\nv 0 2 2\n"
+    "vn -0.707107 0.707107 0\nvn 0.707107 0.707107 0\n"
+    "f 1//1 5//1 6//1\nf 1//1 6//1 4//1\nf 2//2 3//2 6//2\nf 2//2 6//2 5//2\n";
+
+class RandomWorld {
+ public:
+  explicit RandomWorld(uint32_t seed) : random_(seed) {}
+
+  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+  std::string real(float lo, float hi) { return std::to_string(uniform(lo, hi)); }
+  std::string place() { return real(-20, 20) + " " + real(-1, 6) + " " + real(-20, 20); }
+
+  // One command that changes the world.
+  std::string change() {
+    std::string body = std::to_string(pick(1, 40));
+    std::string geom = std::to_string(pick(1, 12));
+    switch (pick(0, 15)) {
+      case 0: return "create_body " + body;
+      case 1: return "set_shape_box " + body + " " + real(0.2f, 3) + " " + real(0.2f, 3) + " " + real(0.2f, 3);
+      case 2: return "set_shape_sphere " + body + " " + real(0.1f, 2);
+      case 3: return "set_shape_capsule " + body + " " + real(0.1f, 1) + " " + real(0.1f, 3);
+      case 4: return "set_position " + body + " " + place();
+      case 5: return "set_rotation " + body + " " + real(-3, 3) + " " + real(-3, 3) + " " + real(-3, 3);
+      case 6: return "remove_body " + body;
+      case 7: return "create_geom_box " + geom + " " + real(0.5f, 8) + " " + real(0.2f, 4) + " " + real(0.5f, 8);
+      case 8: return "set_geom_position " + geom + " " + place();
+      case 9: return "create_geom_trimesh " + geom + " 0";
+      case 10: return "remove_geom " + geom;
+      case 11: return "add_ignore_body_by_rays " + body;
+      case 12: return "add_ignore_geom_by_rays " + geom;
+      case 13: return pick(0, 1) ? "remove_ignore_body_by_rays " + body : "remove_ignore_geom_by_rays " + geom;
+      // Far out of the world's bound: the next step disables the body and its geoms.
+      case 14: return "set_position " + body + " 200000 0 0";
+      default: return "update 0.02";
+    }
+  }
+
+  // A ray: mostly short probes among the geoms, some long ones across the ground, some straight
+  // down; ids are re-used, so earlier rays are replaced and stay in the world.
+  std::string ray() {
+    std::string text = "create_ray " + std::to_string(pick(1, 6)) + " " + place() + " ";
+    int kind = pick(0, 3);
+    if (kind == 0) return text + "0 -1 0 " + real(1, 20);
+    text += real(-1, 1) + " " + real(-1, 0.5f) + " " + real(-1, 1) + " ";
+    return text + (kind == 1 ? real(40, 120) : real(0.5f, 25));
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+using ray_index = RayTest;
+
+TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_worlds) {
+  game().set_terrain([](float x, float y) { return 200 * std::sin(x / 300) * std::cos(y / 200); });
+  int tests = 0, hits = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomWorld world(seed);
+    init();
+    if (seed == 1) {
+      ASSERT_EQ(run(k_tent_mesh), "0");  // mesh 0; the library outlives "init"
+    }
+    if (seed % 3 != 0) ok("build_ground 6144 6144 128");
+    for (int i = 0; i < 120; ++i) run(world.change());
+    for (int round = 0; round < 30; ++round) {
+      for (int i = world.pick(0, 4); i > 0; --i) run(world.change());
+      if (world.pick(0, 40) == 0) init();
+      ok(world.ray());
+      std::string id = std::to_string(world.pick(1, 6));
+      diagnostics();
+      std::string reply = run("test_ray_against_world " + id);
+      std::string lines = diagnostics();
+      char expected[128] = "no col";
+      if (test_ray_by_space_pass(ctx(), std::stoi(id))) {
+        const float* p = ctx().ray_test.point;
+        format_text(expected, sizeof expected, "%f %f %f", p[0], p[1], p[2]);
+      }
+      ASSERT_EQ(reply, expected) << "round " << round;
+      ASSERT_EQ(lines, diagnostics()) << "round " << round;
+      ++tests;
+      hits += reply != "no col";
+    }
+  }
+  // The worlds are meant to give both answers often.
+  EXPECT_GT(hits, tests / 5);
+  EXPECT_LT(hits, tests * 3 / 4);
+}
+
+}  // namespace
+}  // namespace phys
