@@ -5,13 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace phys {
 
-// The CPU time of this thread, which leaves out the time the thread waits for a core.
+// The CPU time of this thread, which leaves out the time the thread waits for a core (a system
+// call of about a microsecond: for long pieces of work only).
 inline double thread_seconds() {
   timespec now;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -27,7 +29,9 @@ inline double median(std::vector<double> values) {
 // Per benchmark iteration, `batch` runs of `ours` and then `batch` runs of `reference` (the order
 // swapped every other iteration), each batch after its `prepare` (not timed). Reports the medians
 // per run in nanoseconds as the counters "ours" and "reference", their quotient as "ratio", and
-// the goal text as the label, which scripts/bench prints.
+// the goal text as the label, which scripts/bench prints. Batches are timed by the steady clock
+// (some 30 ns a reading), so that a batch of one short call is not swamped by the clock; the
+// medians leave out batches that lost their core to another process.
 template <typename Ours, typename Reference, typename Prepare>
 void run_interleaved(benchmark::State& state, int batch, const std::string& goal, Ours&& ours,
                      Reference&& reference, Prepare&& prepare) {
@@ -35,9 +39,10 @@ void run_interleaved(benchmark::State& state, int batch, const std::string& goal
   bool ours_first = true;
   auto time_batch = [&](auto& work, std::vector<double>& out) {
     prepare();
-    double start = thread_seconds();
+    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; ++i) work();
-    out.push_back((thread_seconds() - start) * 1e9 / batch);
+    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    out.push_back(elapsed.count() / batch);
   };
   for (auto _ : state) {
     if (ours_first) {

@@ -40,6 +40,23 @@ void load_trimesh_command(benchmark::State& state) {
 }
 BENCHMARK(load_trimesh_command)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same text as a host string through the whole host path: the game makes the host string
+// (a copy of the text), the hook reads it in place, and the game frees it after the call.
+void load_trimesh_host_string(benchmark::State& state) {
+  const std::string host_string = "phys: " + million_triangle_text();
+  DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
+  auto session = std::make_unique<PluginSession>();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(session->call(host_string));
+    state.PauseTiming();
+    session->ctx.meshes.clear();
+    state.ResumeTiming();
+  }
+  session.reset();
+  set_diagnostic_target(previous);
+}
+BENCHMARK(load_trimesh_host_string)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void tinyobjloader_same_text(benchmark::State& state) {
   std::string_view text = std::string_view(million_triangle_text()).substr(k_mesh_text_start);
   for (auto _ : state) {
