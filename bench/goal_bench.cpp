@@ -3,10 +3,7 @@
 // ratio and the goal.
 #include <benchmark/benchmark.h>
 
-#include <tiny_obj_loader.h>
-
 #include <cstdio>
-#include <istream>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +18,18 @@
 namespace phys {
 namespace {
 
+// dispatch_command of the text against the reference, 256 calls a batch; the host strings that
+// the replies make are collected between batches, as the host does after a script line.
+template <typename Reference>
+void dispatch_against(benchmark::State& state, BenchSession& scene, const char* text,
+                      Reference&& reference) {
+  PhysicsContext& ctx = scene.session->ctx;
+  size_t strings = scene.session->game.string_count();
+  run_interleaved(
+      state, 256, "ratio<=0.3", [&] { benchmark::DoNotOptimize(dispatch_command(ctx, text)); },
+      reference, [&] { scene.session->game.collect_strings(strings); });
+}
+
 // Simulation-like values: six decimals that a body at rest or in flight shows.
 constexpr float k_position[3] = {-24.000004f, 0.499998f, 123.456787f};
 
@@ -33,27 +42,21 @@ void goal_get_position(benchmark::State& state) {
   PhysicsContext& ctx = scene.session->ctx;
   dBodySetPosition(ctx.bodies.at(1).body, k_position[0], k_position[1], k_position[2]);
   char reply[108];
-  size_t strings = scene.session->game.string_count();
-  run_interleaved(
-      state, 256, "ratio<=0.3",
-      [&] { benchmark::DoNotOptimize(dispatch_command(ctx, "get_position 1")); },
-      [&] {
-        const char* argument = "1";
-        benchmark::DoNotOptimize(argument);
-        auto found = ctx.bodies.find(std::atoi(argument));
-        const dReal* p = dBodyGetPosition(found->second.body);
-        std::snprintf(reply, sizeof reply, "%f %f %f", p[0], p[1], p[2]);
-        benchmark::DoNotOptimize(reply);
-      },
-      [&] { scene.session->game.collect_strings(strings); });
+  dispatch_against(state, scene, "get_position 1", [&] {
+    const char* argument = "1";
+    benchmark::DoNotOptimize(argument);
+    auto found = ctx.bodies.find(std::atoi(argument));
+    const dReal* p = dBodyGetPosition(found->second.body);
+    std::snprintf(reply, sizeof reply, "%f %f %f", p[0], p[1], p[2]);
+    benchmark::DoNotOptimize(reply);
+  });
 }
 BENCHMARK(goal_get_position)->MinTime(1.0);
 
 // "get_last_contact_info" through dispatch_command against snprintf of the same nine numbers.
 void goal_get_last_contact_info(benchmark::State& state) {
   BenchSession scene;
-  PhysicsContext& ctx = scene.session->ctx;
-  LastContact& c = ctx.last_contact;
+  LastContact& c = scene.session->ctx.last_contact;
   c.side1 = {nullptr, true, true, 17, 0};
   c.side2 = {nullptr, true, true, 4211, 3};
   const float values[7] = {-24.000004f, 0.499998f, 123.456787f, 0.000012f, 0.999999f, -0.001234f,
@@ -62,19 +65,22 @@ void goal_get_last_contact_info(benchmark::State& state) {
   for (int k = 0; k < 3; ++k) c.normal[k] = values[3 + k];
   c.depth = values[6];
   char reply[108];
-  size_t strings = scene.session->game.string_count();
-  run_interleaved(
-      state, 256, "ratio<=0.3",
-      [&] { benchmark::DoNotOptimize(dispatch_command(ctx, "get_last_contact_info")); },
-      [&] {
-        std::snprintf(reply, sizeof reply, "%u %u %f %f %f %f %f %f %f", 17u, 4211u,
-                      c.position[0], c.position[1], c.position[2], c.normal[0], c.normal[1],
-                      c.normal[2], c.depth);
-        benchmark::DoNotOptimize(reply);
-      },
-      [&] { scene.session->game.collect_strings(strings); });
+  dispatch_against(state, scene, "get_last_contact_info", [&] {
+    std::snprintf(reply, sizeof reply, "%u %u %f %f %f %f %f %f %f", 17u, 4211u, c.position[0],
+                  c.position[1], c.position[2], c.normal[0], c.normal[1], c.normal[2], c.depth);
+    benchmark::DoNotOptimize(reply);
+  });
 }
 BENCHMARK(goal_get_last_contact_info)->MinTime(1.0);
+
+// The pairs of ray 1 found by a collide pass of the whole space, which walks every overlapping
+// pair of the world and lets the near callback pick out the ray's.
+void full_space_pass(PhysicsContext& ctx) {
+  ctx.ray_test.ray = ctx.rays.at(1);
+  ctx.ray_test.hit = false;
+  dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+  benchmark::DoNotOptimize(ctx.ray_test.hit);
+}
 
 // The ray test through the whole command path against the full-space pass that finds the ray's
 // pairs by colliding the whole space, over `count` boxes resting on the ground.
@@ -87,12 +93,7 @@ void goal_ray_test(benchmark::State& state) {
   run_interleaved(
       state, count >= 10000 ? 4 : 16, goal,
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
-      [&] {
-        ctx.ray_test.ray = ctx.rays.at(1);
-        ctx.ray_test.hit = false;
-        dSpaceCollide(ctx.space, &ctx, ray_near_callback);
-        benchmark::DoNotOptimize(ctx.ray_test.hit);
-      });
+      [&] { full_space_pass(ctx); });
 }
 BENCHMARK(goal_ray_test)->ArgName("boxes")->Arg(1000)->Arg(10000)->MinTime(1.0);
 
@@ -104,12 +105,7 @@ void goal_ray_test_after_update(benchmark::State& state) {
   run_interleaved(
       state, 1, "ours<=3000ns",
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
-      [&] {
-        ctx.ray_test.ray = ctx.rays.at(1);
-        ctx.ray_test.hit = false;
-        dSpaceCollide(ctx.space, &ctx, ray_near_callback);
-        benchmark::DoNotOptimize(ctx.ray_test.hit);
-      },
+      [&] { full_space_pass(ctx); },
       [&] { scene.session->call("phys: update 0.02"); });
 }
 BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0);
@@ -139,20 +135,16 @@ void goal_load_trimesh(benchmark::State& state) {
   std::string_view text = std::string_view(million_triangle_text()).substr(k_mesh_text_start);
   BenchSession scene;
   PhysicsContext& ctx = scene.session->ctx;
+  TinyObjMesh theirs;
   run_interleaved(
       state, 1, "ratio<=0.25",
       [&] { benchmark::DoNotOptimize(scene.session->call(host_string)); },
+      [&] { benchmark::DoNotOptimize((theirs = read_with_tinyobjloader(text)).ok); },
       [&] {
-        ViewBuffer buffer(text);
-        std::istream stream(&buffer);
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        benchmark::DoNotOptimize(
-            tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream));
-      },
-      [&] { ctx.meshes.clear(); });
+        // Freeing what either side built is not timed.
+        ctx.meshes.clear();
+        theirs = TinyObjMesh{};
+      });
 }
 BENCHMARK(goal_load_trimesh)->Iterations(8)->Unit(benchmark::kMillisecond);
 

@@ -2,10 +2,7 @@
 // text in the same run.
 #include <benchmark/benchmark.h>
 
-#include <tiny_obj_loader.h>
-
 #include <cstdio>
-#include <istream>
 #include <memory>
 #include <string>
 
@@ -60,22 +57,15 @@ BENCHMARK(load_trimesh_host_string)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 void tinyobjloader_same_text(benchmark::State& state) {
   std::string_view text = std::string_view(million_triangle_text()).substr(k_mesh_text_start);
   for (auto _ : state) {
-    ViewBuffer buffer(text);
-    std::istream stream(&buffer);
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream);
-    benchmark::DoNotOptimize(ok);
-    if (!ok || shapes.empty() || shapes[0].mesh.indices.size() != 3000000) {
+    TinyObjMesh mesh = read_with_tinyobjloader(text);
+    benchmark::DoNotOptimize(mesh.ok);
+    if (!mesh.ok || mesh.shapes.empty() || mesh.shapes[0].mesh.indices.size() != 3000000) {
       state.SkipWithError("tinyobjloader did not read the mesh");
     }
     state.PauseTiming();
     {
       // Freeing what it built is not part of the parse.
-      tinyobj::attrib_t drop_attrib = std::move(attrib);
-      std::vector<tinyobj::shape_t> drop_shapes = std::move(shapes);
+      TinyObjMesh drop = std::move(mesh);
     }
     state.ResumeTiming();
   }

@@ -1,11 +1,15 @@
 // The large mesh text that the loading benchmarks read.
 #pragma once
 
+#include <tiny_obj_loader.h>
+
 #include <cstddef>
 #include <cstdio>
+#include <istream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace phys {
 
@@ -53,5 +57,23 @@ class ViewBuffer : public std::streambuf {
     setg(start, start, start + text.size());
   }
 };
+
+// What tinyobjloader builds from a text.
+struct TinyObjMesh {
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  bool ok = false;
+};
+
+// tinyobjloader's LoadObj over the text in memory, through a stream that copies none of it.
+inline TinyObjMesh read_with_tinyobjloader(std::string_view text) {
+  ViewBuffer buffer(text);
+  std::istream stream(&buffer);
+  TinyObjMesh mesh;
+  std::vector<tinyobj::material_t> materials;
+  std::string warn, err;
+  mesh.ok = tinyobj::LoadObj(&mesh.attrib, &mesh.shapes, &materials, &warn, &err, &stream);
+  return mesh;
+}
 
 }  // namespace phys
