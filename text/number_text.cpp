@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace phys {
 namespace {
@@ -174,12 +175,41 @@ size_t parse_unsigned(std::string_view text, T* value) {
   return static_cast<size_t>(result.ptr - first);
 }
 
+// Reads a plain decimal (digits, a point and digits, no exponent) whose digits form an integer
+// m <= 2^24 with at most 10 of them after the point, as float(m) / 10^k: both are exact floats,
+// so the one rounding of the division is the correctly rounded value that strtof gives. Returns
+// the characters read, or 0 when the text needs the general reader.
+size_t parse_short_decimal(std::string_view text, float* value) {
+  static constexpr float k_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  constexpr uint32_t k_exact_limit = 1u << 24;
+  size_t i = 0, digits = 0, decimals = 0;
+  uint32_t m = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i, ++digits) {
+    if (m > k_exact_limit / 10) return 0;
+    m = m * 10 + static_cast<uint32_t>(text[i] - '0');
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && is_digit(text[i]); ++i, ++digits, ++decimals) {
+      if (m > k_exact_limit / 10 || decimals == 10) return 0;
+      m = m * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+  }
+  if (digits == 0 || m > k_exact_limit) return 0;
+  // An exponent or a hexadecimal prefix follows: the general reader decides.
+  if (i < text.size() && ((text[i] | 0x20) == 'e' || (text[i] | 0x20) == 'x')) return 0;
+  *value = static_cast<float>(m) / k_powers[decimals];
+  return i;
+}
+
 template <typename T>
 T parse_signed_real(std::string_view text, size_t* consumed) {
   size_t i = 0;
   bool negative = skip_space_and_sign(text, &i);
   T value = 0;
-  size_t used = parse_unsigned(text.substr(i), &value);
+  size_t used = 0;
+  if constexpr (std::is_same_v<T, float>) used = parse_short_decimal(text.substr(i), &value);
+  if (used == 0) used = parse_unsigned(text.substr(i), &value);
   if (used == 0) {
     if (consumed) *consumed = 0;
     return T(0);

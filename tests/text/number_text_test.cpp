@@ -94,6 +94,39 @@ TEST(number_text, ints_read_like_atoi_and_saturate) {
   for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.value) << c.text;
 }
 
+// Plain decimals take a short way when their digits fit 24 bits with at most 10 decimals; at and
+// beyond those bounds, and with an exponent or a hexadecimal prefix, the general reader reads
+// them. Both must give strtof's value and length.
+TEST(number_text, decimals_read_like_strtof_on_both_sides_of_the_short_way) {
+  const char* cases[] = {"16777216",     "16777217",    "1677721.6",    "167772.17",
+                         "0.1234567891", "0.12345678912", "-250.0000",   "-0.0000",
+                         "5.",           ".5",          "5.e3",         "5e",
+                         "0x10",         "0.0000000001", "00000000000001.5", "3.4028235e38",
+                         "1.17549435e-38", "9999999.5",  "0.33333334",   "7.0000005"};
+  for (const char* text : cases) {
+    char* end = nullptr;
+    float expected = std::strtof(text, &end);
+    size_t used = 0;
+    float value = parse_float(text, &used);
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+    EXPECT_EQ(used, static_cast<size_t>(end - text)) << text;
+  }
+  std::mt19937 random(18);
+  char text[32];
+  for (int i = 0; i < 200000; ++i) {
+    uint32_t m = random() % (1u << 25);
+    int decimals = static_cast<int>(random() % 12);
+    std::snprintf(text, sizeof text, "%u", m);
+    std::string digits = text;
+    if (decimals > 0) {
+      while (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, "0");
+      digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+    }
+    EXPECT_EQ(parse_float(digits), std::strtof(digits.c_str(), nullptr)) << digits;
+  }
+}
+
 TEST(number_text, reals_print_like_printf_f_with_zero_never_negative) {
   const struct {
     double value;
