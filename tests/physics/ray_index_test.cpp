@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "physics/ray_test.h"
@@ -69,7 +71,46 @@ class RandomWorld {
   std::mt19937 random_;
 };
 
-using ray_index = RayTest;
+class ray_index : public RayTest {
+ protected:
+  // The bits of every body's position and rotation after a scene of boxes and balls landing on a
+  // static box, a trimesh and the ground, with bodies moved by command between the steps; ray
+  // tests between each step and those moves when `with_rays`.
+  std::vector<uint32_t> scene_bits(bool with_rays) {
+    init();
+    dRandSetSeed(7);  // QuickStep orders its rows by ODE's random numbers
+    ok("build_ground 6144 6144 128");
+    ok("create_geom_trimesh 1 0");
+    ok("create_geom_box 2 6 1 6");
+    ok("set_geom_position 2 3 -0.5 0");
+    for (int i = 1; i <= 30; ++i) {
+      std::string id = std::to_string(i);
+      ok("create_body " + id);
+      ok(i % 3 ? "set_shape_box " + id + " 0.8 0.8 0.8" : "set_shape_sphere " + id + " 0.4");
+      ok("set_position " + id + " " + std::to_string(i % 6 - 2.5f) + " " +
+         std::to_string(1 + static_cast<float>(i / 6) * 0.9f) + " " + std::to_string(i % 5 - 2.0f));
+    }
+    for (int i = 1; i <= 4; ++i) ray(i, static_cast<float>(i) - 2, 8, 0.3f, 0, -1, 0, 12);
+    for (int step = 0; step < 60; ++step) {
+      ok("update 0.02");
+      for (int i = 1; with_rays && i <= 4; ++i) hit(i);
+      if (step % 4 == 0) ok("set_position " + std::to_string(step % 30 + 1) + " 0.5 3 0.5");
+    }
+    std::vector<uint32_t> bits;
+    for (int i = 1; i <= 30; ++i) {
+      dBodyID body = ctx().bodies.at(i).body;
+      const dReal* position = dBodyGetPosition(body);
+      const dReal* rotation = dBodyGetQuaternion(body);
+      for (float v : {position[0], position[1], position[2], rotation[0], rotation[1],
+                      rotation[2], rotation[3]}) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        bits.push_back(b);
+      }
+    }
+    return bits;
+  }
+};
 
 TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_worlds) {
   game().set_terrain([](float x, float y) { return 200 * std::sin(x / 300) * std::cos(y / 200); });
@@ -105,6 +146,15 @@ TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_world
   // The worlds are meant to give both answers often.
   EXPECT_GT(hits, tests / 5);
   EXPECT_LT(hits, tests * 3 / 4);
+}
+
+// A ray test leaves the space's dirty geoms dirty (dSpaceCollide2 cleaned them, and a body moved
+// by command after it then went to the front of the space's list, changing the next pass's pair
+// order and with it the step's bits).
+TEST_F(ray_index, ray_tests_leave_the_steps_after_them_unchanged) {
+  ASSERT_EQ(run(k_tent_mesh), "0");
+  std::vector<uint32_t> without = scene_bits(false);
+  EXPECT_EQ(scene_bits(true), without);
 }
 
 }  // namespace
