@@ -91,7 +91,7 @@ void goal_ray_test(benchmark::State& state) {
   if (scene.run("test_ray_against_world 1") == "no col") state.SkipWithError("the ray hits nothing");
   std::string goal = count >= 10000 ? "ours<=10000ns,ratio<=0.002" : "ours<=3000ns";
   run_interleaved(
-      state, count >= 10000 ? 4 : 16, goal,
+      state, 16, goal,
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
       [&] { full_space_pass(ctx); });
 }
