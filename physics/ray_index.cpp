@@ -175,9 +175,8 @@ void RayIndex::refresh() {
     for (int32_t leaf : moved_leaves_) refit_up(leaf);
     return;
   }
-  refit_all();
   // Boxes that wandered far from where the tree grouped them make wide nodes: build anew.
-  if (inner_area() > 4 * built_area_ + 1) rebuild();
+  if (refit_all() > 4 * built_area_ + 1) rebuild();
 }
 
 double RayIndex::inner_area() const {
@@ -256,12 +255,17 @@ int32_t RayIndex::build(uint32_t* first, uint32_t* last, int32_t parent) {
   return index;
 }
 
-// Children come after their parent, so a walk from the back meets every child first.
-void RayIndex::refit_all() {
+// Children come after their parent, so a walk from the back meets every child first. Returns the
+// inner nodes' summed surface area.
+double RayIndex::refit_all() {
+  double area = 0;
   for (size_t i = nodes_.size(); i-- > 0;) {
     Node& node = nodes_[i];
-    if (node.left >= 0) unite(node.box, nodes_[node.left].box, nodes_[node.right].box);
+    if (node.left < 0) continue;
+    unite(node.box, nodes_[node.left].box, nodes_[node.right].box);
+    area += surface_area(node.box);
   }
+  return area;
 }
 
 // From a leaf up while the parents' boxes change.

@@ -62,7 +62,7 @@ class RayIndex {
   void release_slot(uint32_t slot);
   void rebuild();
   int32_t build(uint32_t* first, uint32_t* last, int32_t parent);
-  void refit_all();
+  double refit_all();
   void refit_up(int32_t node);
   double inner_area() const;
 
