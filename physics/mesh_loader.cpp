@@ -175,13 +175,13 @@ bool read_reference(LineCursor& cursor, size_t count, int32_t& index) {
   return true;
 }
 
-// The state of the second pass: the record being filled and the three write positions.
+// The state of the second pass: the record it appends to and the write position of the normals.
 struct MeshReader {
   MeshRecord& record;
   std::vector<MeshVector>& normal_list;
-  size_t next_vertex = 0;
+  // The vertices of the whole text, which a face may name before they are read.
+  size_t vertex_count = 0;
   size_t next_normal = 0;
-  size_t next_triangle = 0;
 
   // The first corner's third part, "/" after "/": the normal of the face.
   bool read_face_normal(LineCursor& cursor, int32_t& normal) {
@@ -197,22 +197,22 @@ struct MeshReader {
   // A face: three corners cut at "/"; the first part of each is its vertex, the third part of the
   // first corner names the normal copied, as it stands now, into the face normal.
   MeshFault read_face(LineCursor& cursor) {
-    assert(next_triangle < record.face_normals.size());
-    int32_t* slots = &record.indices[next_triangle * 3];
+    assert(record.face_normals.size() < record.face_normals.capacity());
+    int32_t slots[3];
     for (int corner = 0; corner < 3; ++corner) {
       if (!cursor.has_token()) return MeshFault::too_few_values;
       // An empty corner has an empty first part, which reads as vertex 0.
-      if (!read_reference(cursor, record.vertices.size(), slots[corner])) {
+      if (!read_reference(cursor, vertex_count, slots[corner])) {
         return MeshFault::no_vertex;
       }
       if (corner == 0) {
         int32_t normal = 0;
         if (!read_face_normal(cursor, normal)) return MeshFault::no_normal;
-        record.face_normals[next_triangle] = normal_list[static_cast<size_t>(normal)];
+        record.face_normals.push_back(normal_list[static_cast<size_t>(normal)]);
       }
       cursor.next_token();
     }
-    ++next_triangle;
+    record.indices.insert(record.indices.end(), slots, slots + 3);
     return MeshFault::none;
   }
 
@@ -221,9 +221,9 @@ struct MeshReader {
   MeshFault read_line(std::string_view line) {
     auto rest = [&](size_t skip) { return LineCursor{line.data() + skip, line.data() + line.size()}; };
     if (line.starts_with("v ")) {
-      assert(next_vertex < record.vertices.size());
+      assert(record.vertices.size() < vertex_count);
       LineCursor cursor = rest(2);
-      MeshVector& vertex = record.vertices[next_vertex++];
+      MeshVector& vertex = record.vertices.emplace_back();
       if (MeshFault fault = read_vector(cursor, vertex); fault != MeshFault::none) return fault;
       // A vertex is a world position: ODE's space cannot place a geom much beyond the bound.
       bool inside = std::fabs(vertex.x) <= k_world_bound && std::fabs(vertex.y) <= k_world_bound &&
@@ -275,9 +275,12 @@ MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record) {
       ++counts.vertex_normals;
     }
   }
-  record.vertices.assign(vertices, MeshVector{});
-  record.indices.assign(faces * 3, 0);
-  record.face_normals.assign(faces, MeshVector{});
+  counts.vertices = vertices;
+  counts.faces = faces;
+  // Reserved, not filled: the second pass writes each element once, in order.
+  record.vertices.reserve(vertices);
+  record.indices.reserve(faces * 3);
+  record.face_normals.reserve(faces);
   return counts;
 }
 
@@ -296,7 +299,7 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text) {
     diagnostic("first line %s\n", FirstLine(line).text);
 
     std::vector<MeshVector> normal_list(counts.vertex_normals);
-    MeshReader reader{record, normal_list};
+    MeshReader reader{record, normal_list, counts.vertices};
     size_t number = 1;
     do {
       if (MeshFault fault = reader.read_line(line); fault != MeshFault::none) {

@@ -12,11 +12,13 @@ namespace phys {
 // What the first pass finds in a mesh text.
 struct MeshTextCounts {
   size_t lines = 0;
+  size_t vertices = 0;
+  size_t faces = 0;
   size_t vertex_normals = 0;
 };
 
-// The first pass: classifies every line by its leading characters ("v ", "f ", "vn ") and sizes the
-// record's three arrays for the second pass, filled with zeros.
+// The first pass: classifies every line by its leading characters ("v ", "f ", "vn ") and reserves
+// the record's three arrays for the second pass, which appends to them.
 MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record);
 
 // Reads a mesh text into a new record, appends it to the library and returns its mesh id. A text

@@ -175,16 +175,19 @@ TEST_F(mesh_loader, ids_keep_counting_across_init) {
   EXPECT_EQ(ctx().meshes[0].indices, (std::vector<int32_t>{0, 1, 2}));
 }
 
-TEST(mesh_loader_counts, first_pass_sizes_by_leading_characters) {
+TEST(mesh_loader_counts, first_pass_counts_by_leading_characters) {
   MeshRecord record;
   // "v" and "f" alone, "vt", "vn" without its blank and an indented "v" count as nothing.
   MeshTextCounts counts =
       count_mesh_elements("v 1 2 3\nv\nvt 0 0\nvn 0 1 0\nvn\nf 1 2 3\nf\n v 1 1 1\nf a\n", record);
   EXPECT_EQ(counts.lines, 9u);
   EXPECT_EQ(counts.vertex_normals, 1u);
-  EXPECT_EQ(record.vertices.size(), 1u);
-  EXPECT_EQ(record.indices.size(), 6u);
-  EXPECT_EQ(record.face_normals.size(), 2u);
+  EXPECT_EQ(counts.vertices, 1u);
+  EXPECT_EQ(counts.faces, 2u);
+  // Reserved for the second pass, which appends.
+  EXPECT_TRUE(record.vertices.empty());
+  EXPECT_GE(record.indices.capacity(), 6u);
+  EXPECT_GE(record.face_normals.capacity(), 2u);
 }
 
 }  // namespace
