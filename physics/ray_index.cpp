@@ -64,6 +64,7 @@ void RayIndex::detach() {
   pending_.clear();
   loose_.clear();
   nodes_.clear();
+  clock_ = 0;
   tree_leaves_ = dead_leaves_ = 0;
   built_area_ = 0;
 }
