@@ -63,7 +63,7 @@ void RayIndex::detach() {
   free_slots_.clear();
   pending_.clear();
   loose_.clear();
-  nodes_.clear();
+  pairs_.clear();
   clock_ = 0;
   tree_leaves_ = dead_leaves_ = 0;
   built_area_ = 0;
@@ -118,7 +118,7 @@ void RayIndex::release_slot(uint32_t slot) {
   dGeomSetObserverTag(s.geom, 0);
   s.geom = nullptr;
   if (s.place == Place::tree) {
-    nodes_[s.leaf].slot = -1;
+    node(s.leaf).link = -1;
     ++dead_leaves_;
     return;
   }
@@ -152,14 +152,14 @@ void RayIndex::refresh() {
     if (s.place != Place::tree) continue;
     if (!finite_box(s.box)) {
       // A box without bound leaves the tree for the loose list, which tests it every time.
-      nodes_[s.leaf].slot = -1;
+      node(s.leaf).link = -1;
       s.leaf = -1;
       ++dead_leaves_;
       s.place = Place::loose;
       loose_.push_back(slot);
       continue;
     }
-    std::copy(s.box, s.box + 6, nodes_[s.leaf].box);
+    std::copy(s.box, s.box + 6, node(s.leaf).box);
     moved_leaves_.push_back(s.leaf);
   }
   pending_.clear();
@@ -182,8 +182,10 @@ void RayIndex::refresh() {
 
 double RayIndex::inner_area() const {
   double area = 0;
-  for (const Node& node : nodes_) {
-    if (node.left >= 0) area += surface_area(node.box);
+  for (const NodePair& pair : pairs_) {
+    for (const Node& n : pair.node) {
+      if (n.link >= 0) area += surface_area(n.box);
+    }
   }
   return area;
 }
@@ -203,30 +205,29 @@ void RayIndex::rebuild() {
   loose_.erase(std::remove_if(loose_.begin(), loose_.end(),
                               [&](uint32_t slot) { return finite_box(slots_[slot].box); }),
                loose_.end());
-  nodes_.clear();
+  pairs_.clear();
   tree_leaves_ = scratch_.size();
   dead_leaves_ = 0;
   if (!scratch_.empty()) {
-    nodes_.reserve(2 * scratch_.size());
-    build(scratch_.data(), scratch_.data() + scratch_.size(), -1);
+    pairs_.reserve(scratch_.size());
+    pairs_.emplace_back();
+    pairs_[0].node[0].link = -1;  // unused: the root stands alone in the first pair
+    build(scratch_.data(), scratch_.data() + scratch_.size(), k_root, -1);
   }
   built_area_ = inner_area();
 }
 
-// The subtree over the slots [first, last): split at the median centre along the axis on which
-// the centres spread furthest. Returns its node.
-int32_t RayIndex::build(uint32_t* first, uint32_t* last, int32_t parent) {
-  int32_t index = static_cast<int32_t>(nodes_.size());
-  nodes_.push_back(Node{});
-  nodes_[index].parent = parent;
+// Fills node `id` with the subtree over the slots [first, last): split at the median centre along
+// the axis on which the centres spread furthest.
+void RayIndex::build(uint32_t* first, uint32_t* last, int32_t id, int32_t parent) {
+  node(id).parent = parent;
   if (last - first == 1) {
     Slot& s = slots_[*first];
-    std::copy(s.box, s.box + 6, nodes_[index].box);
-    nodes_[index].left = nodes_[index].right = -1;
-    nodes_[index].slot = static_cast<int32_t>(*first);
+    std::copy(s.box, s.box + 6, node(id).box);
+    node(id).link = -2 - static_cast<int32_t>(*first);
     s.place = Place::tree;
-    s.leaf = index;
-    return index;
+    s.leaf = id;
+    return;
   }
   float lo[3], hi[3];
   for (int k = 0; k < 3; ++k) lo[k] = hi[k] = centre(slots_[*first].box, k);
@@ -246,35 +247,34 @@ int32_t RayIndex::build(uint32_t* first, uint32_t* last, int32_t parent) {
     float ca = centre(slots_[a].box, axis), cb = centre(slots_[b].box, axis);
     return ca < cb || (ca == cb && a < b);
   });
-  int32_t left = build(first, middle, index);
-  int32_t right = build(middle, last, index);
-  Node& node = nodes_[index];
-  node.left = left;
-  node.right = right;
-  node.slot = -1;
-  unite(node.box, nodes_[left].box, nodes_[right].box);
-  return index;
+  int32_t children = static_cast<int32_t>(2 * pairs_.size());
+  pairs_.emplace_back();
+  node(id).link = children;
+  build(first, middle, children, id);
+  build(middle, last, children + 1, id);
+  unite(node(id).box, node(children).box, node(children + 1).box);
 }
 
-// Children come after their parent, so a walk from the back meets every child first. Returns the
-// inner nodes' summed surface area.
+// A parent's pair comes before its children's, so a walk from the back meets every child first.
+// Returns the inner nodes' summed surface area.
 double RayIndex::refit_all() {
   double area = 0;
-  for (size_t i = nodes_.size(); i-- > 0;) {
-    Node& node = nodes_[i];
-    if (node.left < 0) continue;
-    unite(node.box, nodes_[node.left].box, nodes_[node.right].box);
-    area += surface_area(node.box);
+  for (size_t i = pairs_.size(); i-- > 0;) {
+    for (Node& n : pairs_[i].node) {
+      if (n.link < 0) continue;
+      unite(n.box, node(n.link).box, node(n.link + 1).box);
+      area += surface_area(n.box);
+    }
   }
   return area;
 }
 
 // From a leaf up while the parents' boxes change.
-void RayIndex::refit_up(int32_t node) {
-  for (int32_t parent = nodes_[node].parent; parent >= 0; parent = nodes_[parent].parent) {
-    Node& p = nodes_[parent];
+void RayIndex::refit_up(int32_t id) {
+  for (int32_t parent = node(id).parent; parent >= 0; parent = node(parent).parent) {
+    Node& p = node(parent);
     float box[6];
-    unite(box, nodes_[p.left].box, nodes_[p.right].box);
+    unite(box, node(p.link).box, node(p.link + 1).box);
     if (std::equal(box, box + 6, p.box)) return;
     std::copy(box, box + 6, p.box);
   }
@@ -282,19 +282,23 @@ void RayIndex::refit_up(int32_t node) {
 
 const std::vector<dGeomID>& RayIndex::candidates(const RaySegment& segment) {
   found_.clear();
-  if (!nodes_.empty()) {
+  auto take_leaf = [&](int32_t link) {
+    if (link == -1) return;  // its geom left the tree
+    const Slot& s = slots_[static_cast<size_t>(-2 - link)];
+    found_.emplace_back(s.order, s.geom);
+  };
+  if (!pairs_.empty() && segment_reaches(segment, node(k_root).box)) {
     stack_.clear();
-    stack_.push_back(0);
+    if (node(k_root).link >= 0) stack_.push_back(k_root);
+    else take_leaf(node(k_root).link);
     while (!stack_.empty()) {
-      const Node& node = nodes_[stack_.back()];
+      int32_t first = node(stack_.back()).link;
       stack_.pop_back();
-      if (!segment_reaches(segment, node.box)) continue;
-      if (node.left >= 0) {
-        stack_.push_back(node.right);
-        stack_.push_back(node.left);
-      } else if (node.slot >= 0) {
-        const Slot& s = slots_[node.slot];
-        found_.emplace_back(s.order, s.geom);
+      for (int32_t id = first; id <= first + 1; ++id) {
+        const Node& child = node(id);
+        if (!segment_reaches(segment, child.box)) continue;
+        if (child.link >= 0) stack_.push_back(id);
+        else take_leaf(child.link);
       }
     }
   }

@@ -49,19 +49,27 @@ class RayIndex {
     Place place = Place::none;
     bool pending = false;
   };
+  // 32 bytes; two siblings share one cache line, so a ray tests both children with one load.
   struct Node {
     float box[6];
-    int32_t parent;
-    int32_t left, right;  // the children's nodes; -1 for a leaf
-    int32_t slot;         // a leaf's slot, -1 when its geom left the tree
+    int32_t parent;  // -1 for the root
+    // An inner node's children are the nodes `link` and `link + 1`; a leaf holds -2 - its slot,
+    // or -1 once its geom left the tree.
+    int32_t link;
   };
+  struct alignas(64) NodePair {
+    Node node[2];
+  };
+  static constexpr int32_t k_root = 1;  // the second node of the first pair
+  Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].node[id & 1]; }
+  const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].node[id & 1]; }
 
   static void observe(void* data, dGeomID geom, int event);
   void on_event(dGeomID geom, int event);
   void mark_pending(uint32_t slot);
   void release_slot(uint32_t slot);
   void rebuild();
-  int32_t build(uint32_t* first, uint32_t* last, int32_t parent);
+  void build(uint32_t* first, uint32_t* last, int32_t id, int32_t parent);
   double refit_all();
   void refit_up(int32_t node);
   double inner_area() const;
@@ -71,7 +79,7 @@ class RayIndex {
   std::vector<uint32_t> free_slots_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> loose_;  // slots tested one by one: new since the last build, or unbounded
-  std::vector<Node> nodes_;      // a parent before its children
+  std::vector<NodePair> pairs_;  // siblings side by side, a parent's pair before its children's
   uint64_t clock_ = 0;
   size_t tree_leaves_ = 0;
   size_t dead_leaves_ = 0;  // leaves whose geom left the space
