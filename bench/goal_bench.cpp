@@ -88,7 +88,9 @@ void goal_ray_test(benchmark::State& state) {
   int count = static_cast<int>(state.range(0));
   RestingBodies scene(count);
   PhysicsContext& ctx = scene.session->ctx;
-  if (scene.run("test_ray_against_world 1") == "no col") state.SkipWithError("the ray hits nothing");
+  if (scene.run("test_ray_against_world 1") == "no col") {
+    state.SkipWithError("the ray hits nothing");
+  }
   std::string goal = count >= 10000 ? "ours<=10000ns,ratio<=0.002" : "ours<=3000ns";
   run_interleaved(
       state, 16, goal,

@@ -27,10 +27,15 @@ class RandomWorld {
  public:
   explicit RandomWorld(uint32_t seed) : random_(seed) {}
 
-  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+  float uniform(float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random_);
+  }
   int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
   std::string real(float lo, float hi) { return std::to_string(uniform(lo, hi)); }
   std::string place() { return real(-20, 20) + " " + real(-1, 6) + " " + real(-20, 20); }
+  std::string three(float lo, float hi) {
+    return real(lo, hi) + " " + real(lo, hi) + " " + real(lo, hi);
+  }
 
   // One command that changes the world.
   std::string change() {
@@ -38,19 +43,23 @@ class RandomWorld {
     std::string geom = std::to_string(pick(1, 12));
     switch (pick(0, 15)) {
       case 0: return "create_body " + body;
-      case 1: return "set_shape_box " + body + " " + real(0.2f, 3) + " " + real(0.2f, 3) + " " + real(0.2f, 3);
+      case 1: return "set_shape_box " + body + " " + three(0.2f, 3);
       case 2: return "set_shape_sphere " + body + " " + real(0.1f, 2);
       case 3: return "set_shape_capsule " + body + " " + real(0.1f, 1) + " " + real(0.1f, 3);
       case 4: return "set_position " + body + " " + place();
-      case 5: return "set_rotation " + body + " " + real(-3, 3) + " " + real(-3, 3) + " " + real(-3, 3);
+      case 5: return "set_rotation " + body + " " + three(-3, 3);
       case 6: return "remove_body " + body;
-      case 7: return "create_geom_box " + geom + " " + real(0.5f, 8) + " " + real(0.2f, 4) + " " + real(0.5f, 8);
+      case 7:
+        return "create_geom_box " + geom + " " + real(0.5f, 8) + " " + real(0.2f, 4) + " " +
+               real(0.5f, 8);
       case 8: return "set_geom_position " + geom + " " + place();
       case 9: return "create_geom_trimesh " + geom + " 0";
       case 10: return "remove_geom " + geom;
       case 11: return "add_ignore_body_by_rays " + body;
       case 12: return "add_ignore_geom_by_rays " + geom;
-      case 13: return pick(0, 1) ? "remove_ignore_body_by_rays " + body : "remove_ignore_geom_by_rays " + geom;
+      case 13:
+        return pick(0, 1) ? "remove_ignore_body_by_rays " + body
+                          : "remove_ignore_geom_by_rays " + geom;
       // Far out of the world's bound: the next step disables the body and its geoms.
       case 14: return "set_position " + body + " 200000 0 0";
       default: return "update 0.02";

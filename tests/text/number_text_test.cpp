@@ -169,14 +169,18 @@ std::vector<float> boundary_floats() {
                                std::numeric_limits<float>::denorm_min(), 0.0f, 0.5e-6f,
                                1.5e-6f, 0.9999995f, 999999.9f, 9999999.0f};
   for (int power : {24, 32, 53, 63, 64, 96, 127}) values.push_back(std::ldexp(1.0f, power));
-  for (uint32_t bits = 0x7f7fff00u; bits <= 0x7f7fffffu; ++bits) values.push_back(float_from_bits(bits));
+  for (uint32_t bits = 0x7f7fff00u; bits <= 0x7f7fffffu; ++bits) {
+    values.push_back(float_from_bits(bits));
+  }
   for (uint32_t bits = 1; bits < 4096; ++bits) values.push_back(float_from_bits(bits));
   values.push_back(float_from_bits(0x007fffffu));
   for (uint32_t odd = 1; odd < (1u << 24); odd += 2 + 2 * (odd / 4096)) {
     values.push_back(std::ldexp(static_cast<float>(odd), -7));
   }
   for (uint32_t odd = 1; odd < 1000; odd += 2) {
-    for (int power = -8; power > -30; --power) values.push_back(std::ldexp(static_cast<float>(odd), power));
+    for (int power = -8; power > -30; --power) {
+      values.push_back(std::ldexp(static_cast<float>(odd), power));
+    }
   }
   size_t count = values.size();
   for (size_t i = 0; i < count; ++i) {
