@@ -26,9 +26,9 @@ bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
   switch (kind) {
     case ArgKind::coordinate: return std::fabs(value) <= k_world_bound;
     case ArgKind::length: return value > 0 && value <= k_world_bound;
-    case ArgKind::mass: return value > 0;
+    case ArgKind::mass: return value >= k_min_mass && value <= k_max_mass;
     case ArgKind::velocity: return std::fabs(value) <= k_speed_bound;
-    case ArgKind::step: return value > 0;
+    case ArgKind::step: return value >= k_min_step && value <= k_max_step;
     default: return true;
   }
 }

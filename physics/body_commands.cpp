@@ -47,6 +47,7 @@ void handle_create_body(CommandCall& call) {
   dRFromAxisAndAngle(rotation, 0, 0, 0, 0);
   dBodySetRotation(record.body, rotation);
   dBodySetData(record.body, id_to_user_data(id));
+  ctx.world_bodies.add(record.body);
   // An earlier body under this id stays in the world, unreachable by command.
   ctx.bodies[id] = record;
 }
@@ -58,7 +59,7 @@ void handle_remove_body(CommandCall& call) {
 void handle_set_position(CommandCall& call) {
   if (BodyRecord* record = body_arg(call)) {
     dBodySetPosition(record->body, call.real_arg(2), call.real_arg(3), call.real_arg(4));
-    enable_if_back_in_bound(record->body);  // a body that had left the bound moves again
+    note_body_placed(call.ctx, record->body);  // a body that had left the bound moves again
   }
 }
 

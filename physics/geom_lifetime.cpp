@@ -46,6 +46,7 @@ void release_world(PhysicsContext& ctx) {
   dSpaceDestroy(ctx.space);
   dJointGroupDestroy(ctx.contact_group);
   dWorldDestroy(ctx.world);
+  ctx.world_bodies.clear();
   ctx.world = nullptr;
   ctx.space = nullptr;
   ctx.contact_group = nullptr;

@@ -14,6 +14,7 @@
 #include "physics/ode_types.h"
 #include "physics/ray_index.h"
 #include "physics/ray_state.h"
+#include "physics/world_bodies.h"
 
 namespace phys {
 
@@ -40,6 +41,8 @@ struct PhysicsContext {
   bool broken = false;
 
   BodyTable bodies;
+  // Every body of the world, named or not.
+  WorldBodies world_bodies;
   GeomTable geoms;
   MeshLibrary meshes;
   RayTable rays;

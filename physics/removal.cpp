@@ -14,6 +14,7 @@ void remove_now(PhysicsContext& ctx, const DeferredRemoval& removal) {
   switch (removal.kind) {
     case Kind::body: {
       auto body = static_cast<dBodyID>(removal.object);
+      ctx.world_bodies.remove(body);
       dBodyDestroy(body);
       auto found = ctx.bodies.find(removal.id);
       if (found != ctx.bodies.end() && found->second.body == body) ctx.bodies.erase(found);

@@ -48,6 +48,8 @@ void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
   dGeomSetBody(geom, record->body);
   dBodySetMass(record->body, &mass);
   set_geom_bits(geom);
+  // A body that the bound pass disabled keeps its new shape out of the space's pairs too.
+  if (!dBodyIsEnabled(record->body)) dGeomDisable(geom);
   record->geom = geom;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/float_control.h"
+#include "physics/contact_filter.h"
 #include "physics/contact_report.h"
 #include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
@@ -141,6 +142,7 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   int count = ray_on_ground
                   ? collide_ray_with_heightfield(ctx, o1, o2, contacts[0].geom)
                   : dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
+  count = keep_usable_contacts(contacts, count);
   if (count == 0) return;
 
   record_contact(ctx, o1, o2, contacts[0]);

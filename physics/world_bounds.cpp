@@ -16,10 +16,95 @@ bool finite_within(const dReal* values, int count, float bound) {
   return true;
 }
 
+bool all_finite(const dReal* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+// Position, orientation and both velocities. The force and torque accumulators are read by the
+// next step only, and add_force keeps their sums finite.
+bool body_state_finite(dBodyID body) {
+  return all_finite(dBodyGetPosition(body), 3) && all_finite(dBodyGetQuaternion(body), 4) &&
+         all_finite(dBodyGetLinearVel(body), 3) && all_finite(dBodyGetAngularVel(body), 3);
+}
+
 void set_geoms_enabled(dBodyID body, bool enabled) {
   for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom)) {
     if (enabled) dGeomEnable(geom);
     else dGeomDisable(geom);
+  }
+}
+
+void stop_body(dBodyID body) {
+  dBodySetLinearVel(body, 0, 0, 0);
+  dBodySetAngularVel(body, 0, 0, 0);
+  dBodySetForce(body, 0, 0, 0);
+  dBodySetTorque(body, 0, 0, 0);
+}
+
+// The last finite state ODE's step left: the position kept for this, at rest, the orientation kept
+// where it is still finite.
+void restore_finite_state(WorldBody& entry) {
+  const float* p = entry.last_finite_position;
+  dBodySetPosition(entry.body, p[0], p[1], p[2]);
+  stop_body(entry.body);
+  if (!all_finite(dBodyGetQuaternion(entry.body), 4)) {
+    dQuaternion identity;
+    dQSetIdentity(identity);
+    dBodySetQuaternion(entry.body, identity);
+  }
+}
+
+int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
+
+// Disables the body and its geoms; the first time since it was last placed inside the bound it is
+// marked and reported (a joint may wake a disabled body in the step: it is put back quietly).
+template <typename Report>
+void park(WorldBody& entry, Report&& report) {
+  dBodyDisable(entry.body);
+  if (entry.parked) return;
+  entry.parked = true;
+  set_geoms_enabled(entry.body, false);
+  report();
+}
+
+void check_body(WorldBody& entry) {
+  dBodyID body = entry.body;
+  if (!body_state_finite(body)) {
+    restore_finite_state(entry);
+    park(entry, [&] {
+      const float* p = entry.last_finite_position;
+      diagnostic("[PHYSICS] body %d lost its finite state and is disabled at %f %f %f\n",
+                 body_id(body), p[0], p[1], p[2]);
+    });
+    return;
+  }
+  const dReal* p = dBodyGetPosition(body);
+  for (int i = 0; i < 3; ++i) entry.last_finite_position[i] = p[i];
+  if (body_in_bound(body)) {
+    // Woken by a joint while parked, the body stays at rest where it was put.
+    if (entry.parked) dBodyDisable(body);
+    return;
+  }
+  park(entry, [&] {
+    diagnostic("[PHYSICS] body %d left the world bound at %f %f %f and is disabled\n",
+               body_id(body), p[0], p[1], p[2]);
+  });
+}
+
+// Geoms without a body never move by themselves and every command that places one keeps it inside
+// the bound, so this only ever meets a geom placed by other means; it stays out of the pass.
+void check_geoms_without_body(PhysicsContext& ctx) {
+  int count = dSpaceGetNumGeoms(ctx.space);
+  for (int i = 0; i < count; ++i) {
+    dGeomID geom = dSpaceGetGeom(ctx.space, i);
+    if (dGeomGetBody(geom) || !dGeomIsEnabled(geom)) continue;
+    if (finite_within(dGeomGetPosition(geom), 3, k_world_bound)) continue;
+    dGeomDisable(geom);
+    diagnostic("[PHYSICS] geom %d lies outside the world bound and is disabled\n",
+               user_data_to_id(dGeomGetData(geom)));
   }
 }
 
@@ -33,29 +118,18 @@ bool body_in_bound(dBodyID body) {
 
 void disable_bodies_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  int count = dSpaceGetNumGeoms(ctx.space);
-  for (int i = 0; i < count; ++i) {
-    dGeomID geom = dSpaceGetGeom(ctx.space, i);
-    dBodyID body = dGeomGetBody(geom);
-    // A disabled geom belongs to a body that was disabled here before (its other geoms too). A
-    // joint may wake such a body in the step; it is put back to rest without another line.
-    if (!body || body_in_bound(body)) continue;
-    if (!dGeomIsEnabled(geom)) {
-      dBodyDisable(body);
-      continue;
-    }
-    const dReal* p = dBodyGetPosition(body);
-    diagnostic("[PHYSICS] body %d left the world bound at %f %f %f and is disabled\n",
-               user_data_to_id(dBodyGetData(body)), p[0], p[1], p[2]);
-    dBodyDisable(body);
-    set_geoms_enabled(body, false);
-  }
+  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
+  check_geoms_without_body(ctx);
 }
 
-void enable_if_back_in_bound(dBodyID body) {
-  // Nothing else in the system disables bodies or geoms, so a body inside the bound is enabled.
-  if (!body || !body_in_bound(body)) return;
-  if (!dBodyIsEnabled(body)) dBodyEnable(body);
+void note_body_placed(PhysicsContext& ctx, dBodyID body) {
+  WorldBody& entry = ctx.world_bodies.at(body);
+  const dReal* p = dBodyGetPosition(body);
+  for (int i = 0; i < 3; ++i) entry.last_finite_position[i] = p[i];
+  if (!entry.parked || !body_in_bound(body)) return;
+  entry.parked = false;
+  stop_body(body);
+  dBodyEnable(body);
   set_geoms_enabled(body, true);
 }
 

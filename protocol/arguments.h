@@ -14,9 +14,9 @@ enum class ArgKind : uint8_t {
   real,        // atof narrowed to float, finite
   coordinate,  // a world position: |value| <= k_world_bound
   length,      // a world size: 0 < value <= k_world_bound
-  mass,        // 0 < value
+  mass,        // k_min_mass <= value <= k_max_mass
   velocity,    // |value| <= k_speed_bound
-  step,        // a step size in seconds: 0 < value
+  step,        // a step size in seconds: k_min_step <= value <= k_max_step
   text,        // the token as it stands
   mesh_text,   // everything from the 14th character of the command text on
 };
@@ -29,6 +29,12 @@ constexpr bool is_checked(ArgKind kind) {
 // The world bound: far beyond any map, far below where ODE's hash space gives up.
 constexpr float k_world_bound = 100000.0f;
 constexpr float k_speed_bound = 1000000.0f;
+// The steps and masses that ODE's solver turns into finite states, with a wide margin (swept in
+// tests/physics/ranges_test.cpp; docs/RELIABILITY.md gives the figures).
+constexpr float k_min_step = 1e-6f;
+constexpr float k_max_step = 1.0f;
+constexpr float k_min_mass = 1e-6f;
+constexpr float k_max_mass = 1e6f;
 
 struct ArgSpec {
   ArgKind kind;

@@ -30,12 +30,14 @@ std::string accepted(ArgKind kind) {
     case ArgKind::real: return "finite";
     case ArgKind::coordinate: return "finite, from -" + world + " to " + world;
     case ArgKind::length: return "finite, above 0, at most " + world;
-    case ArgKind::mass: return "finite, above 0";
+    case ArgKind::mass:
+      return "finite, from " + std::to_string(k_min_mass) + " to " + whole_number(k_max_mass);
     case ArgKind::velocity: {
       const std::string speed = whole_number(k_speed_bound);
       return "finite, from -" + speed + " to " + speed;
     }
-    case ArgKind::step: return "finite, above 0";
+    case ArgKind::step:
+      return "finite, from " + std::to_string(k_min_step) + " to " + whole_number(k_max_step);
     default: return {};
   }
 }

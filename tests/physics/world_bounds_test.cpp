@@ -50,34 +50,74 @@ TEST_F(world_bounds, a_body_falling_without_ground_for_200000_steps_is_stopped_a
   EXPECT_EQ(diagnostics(), "");
 }
 
-TEST_F(world_bounds, a_body_whose_position_is_not_finite_is_disabled_with_all_its_geoms) {
+// However a state stops being finite (here set by hand, as no command can), the body gets its last
+// finite position back, at rest, the identity orientation when its own is lost, and is disabled:
+// no NaN reaches a reply, a diagnostic line, a neighbour or the host.
+TEST_F(world_bounds, a_body_whose_state_is_not_finite_gets_its_last_finite_position_back_at_rest) {
   make_body(1, 0, 5, 0);
   ok("set_shape_box 1 1 1 1");
   ok("set_shape_sphere 1 0.5");  // a second geom on the same body
   make_body(2, 3, 5, 0);
   ok("set_shape_box 2 1 1 1");
+  step(1);
   dBodySetPosition(body(1), 0, NAN, 0);
-  // Body 2 leaves in the step: it is disabled right after it, before any ray test could run.
   dBodySetLinearVel(body(2), INFINITY, 0, 0);
+  dQuaternion lost = {NAN, 0, 0, 0};
+  dBodySetQuaternion(body(2), lost);
   diagnostics();
   ok("update 0.02");
   EXPECT_EQ(diagnostics(),
-            "[PHYSICS] body 1 left the world bound at 0.000000 nan 0.000000 and is disabled\n"
-            "[PHYSICS] body 2 left the world bound at inf 4.996080 0.000000 and is disabled\n");
+            "[PHYSICS] body 1 lost its finite state and is disabled at 0.000000 4.996080 0.000000\n"
+            "[PHYSICS] body 2 lost its finite state and is disabled at 3.000000 4.996080 0.000000\n");
   for (int id : {1, 2}) {
     EXPECT_FALSE(dBodyIsEnabled(body(id))) << id;
     for (dGeomID g = dBodyGetFirstGeom(body(id)); g; g = dBodyGetNextGeom(g)) {
       EXPECT_FALSE(dGeomIsEnabled(g)) << id;
     }
   }
-  EXPECT_EQ(run("get_position 2"), "inf 4.996080 0.000000") << "still queryable";
+  EXPECT_EQ(run("get_position 2"), "3.000000 4.996080 0.000000") << "still queryable";
+  EXPECT_EQ(run("get_linear_velocity 2"), "0.000000 0.000000 0.000000");
+  EXPECT_EQ(run("get_rotation 2"), "1.000000 0.000000 0.000000");
+  ok("update 0.02");
+  EXPECT_EQ(diagnostics(), "") << "no body is reported twice";
+  EXPECT_EQ(run("get_position 1"), "0.000000 4.996080 0.000000") << "at rest while disabled";
+
+  // Placed again, the body moves from rest.
   ok("set_position 1 0 1 0");
   EXPECT_TRUE(dBodyIsEnabled(body(1)));
   for (dGeomID g = dBodyGetFirstGeom(body(1)); g; g = dBodyGetNextGeom(g)) {
     EXPECT_TRUE(dGeomIsEnabled(g));
   }
   ok("update 0.02");
-  EXPECT_EQ(diagnostics(), "") << "body 2 is not reported twice";
+  EXPECT_EQ(run("get_linear_velocity 1"), "0.000000 -0.194040 0.000000");
+}
+
+// A body carried past the bound keeps every later shape out of the space's pairs, also once the
+// body is removed and the shape stays behind as static geometry: ODE's grid check never sees it.
+TEST_F(world_bounds, a_shape_given_to_a_body_beyond_the_bound_stays_out_of_the_pass) {
+  make_body(1, 0, 5, 0);
+  ok("set_shape_box 1 1 1 1");
+  make_body(2, 3, 5, 0);  // no shape: it leaves the bound too
+  for (int id : {1, 2}) dBodySetPosition(body(id), 0, -1e21f, 0);
+  diagnostics();
+  ok("update 0.02");
+  EXPECT_EQ(count_of(diagnostics(), "left the world bound"), 2u);
+  EXPECT_FALSE(dBodyIsEnabled(body(2)));
+  ok("set_shape_sphere 1 0.5");
+  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+  ok("remove_body 1");
+  step(3);
+  make_body(3, 0, 1, 0);
+  ok("set_shape_box 3 1 1 1");
+  step(3);
+  EXPECT_EQ(diagnostics(), "");
+
+  // A geom without a body beyond the bound (placed by hand: no command can) is disabled as well.
+  dGeomID far = dCreateBox(ctx().space, 1, 1, 1);
+  dGeomSetPosition(far, 1e8f, 0, 0);
+  ok("update 0.02");
+  EXPECT_EQ(diagnostics(), "[PHYSICS] geom 0 lies outside the world bound and is disabled\n");
+  EXPECT_FALSE(dGeomIsEnabled(far));
 }
 
 // A body joined to a moving one is woken by ODE's island step; it is put back to rest quietly.
@@ -99,8 +139,10 @@ TEST_F(world_bounds, a_jointed_body_out_of_bound_stays_disabled_without_more_lin
 TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   make_body(1, 0, 5, 0);
   ok("set_shape_box 1 1 1 1");
-  // Placed by hand (the commands refuse such a position): a geom of no body is never disabled.
-  dGeomSetPosition(dCreateBox(ctx().space, 1, 1, 1), 1e8f, 0, 0);
+  // Placed by hand (no command can): a geom far off its body, which stays inside the bound.
+  dGeomID far = dCreateBox(ctx().space, 1, 1, 1);
+  dGeomSetBody(far, body(1));
+  dGeomSetOffsetPosition(far, 1e8f, 0, 0);
   diagnostics();
   EXPECT_EQ(run("update 0.02"), "ode failed");
   std::string lines = diagnostics();

@@ -1,0 +1,30 @@
+#include "physics/world_bodies.h"
+
+#include <cassert>
+
+namespace phys {
+
+void WorldBodies::add(dBodyID body) {
+  assert(index_.count(body) == 0);
+  index_.emplace(body, list_.size());
+  list_.push_back({body, {0, 0, 0}, false});
+}
+
+void WorldBodies::remove(dBodyID body) {
+  auto found = index_.find(body);
+  assert(found != index_.end());
+  size_t at = found->second;
+  index_.erase(found);
+  if (at + 1 != list_.size()) {
+    list_[at] = list_.back();
+    index_[list_[at].body] = at;
+  }
+  list_.pop_back();
+}
+
+void WorldBodies::clear() {
+  list_.clear();
+  index_.clear();
+}
+
+}  // namespace phys

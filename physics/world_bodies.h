@@ -1,0 +1,43 @@
+// Every ODE body of the current world, named by the script or not (a body whose id was re-used
+// stays in the world), each with the last position at which its whole state was finite. ODE has no
+// walk over a world's bodies, so the world's passes walk this list.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "physics/ode_types.h"
+
+namespace phys {
+
+struct WorldBody {
+  dBodyID body;
+  float last_finite_position[3];
+  // Disabled by the world's bound pass, until it is placed back inside the bound.
+  bool parked;
+};
+
+// In the order the bodies were made, but for removals, which move the last entry into the gap; so
+// the order depends on the commands alone.
+class WorldBodies {
+ public:
+  // Adds a body just made at the origin.
+  void add(dBodyID body);
+  // Takes a body out before ODE destroys it.
+  void remove(dBodyID body);
+  // Forgets every body (their world is being destroyed).
+  void clear();
+
+  size_t size() const { return list_.size(); }
+  std::vector<WorldBody>::iterator begin() { return list_.begin(); }
+  std::vector<WorldBody>::iterator end() { return list_.end(); }
+  // The entry of a body of the list.
+  WorldBody& at(dBodyID body) { return list_[index_.at(body)]; }
+
+ private:
+  std::vector<WorldBody> list_;
+  std::unordered_map<dBodyID, size_t> index_;  // looked up only, never walked
+};
+
+}  // namespace phys
