@@ -9,11 +9,12 @@ namespace phys {
 namespace {
 
 // Whether the entry's name is `name` over its whole length; the name field is never read past its
-// 80 bytes. A missing name argument has no characters to compare (and no address to give memcmp).
+// 80 bytes. An empty name (a command without its name token) names no bone, and has no address
+// to give memcmp.
 bool entry_named(HostAddress entry, std::string_view name) {
+  if (name.empty()) return false;
   const char* stored = host_text_at(entry + k_entry_name);
-  return name.size() < k_entry_name_size &&
-         (name.empty() || std::memcmp(stored, name.data(), name.size()) == 0) &&
+  return name.size() < k_entry_name_size && std::memcmp(stored, name.data(), name.size()) == 0 &&
          stored[name.size()] == '\0';
 }
 

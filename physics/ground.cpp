@@ -16,8 +16,9 @@ constexpr float k_ground_turn = 1.57075f;
 // than two samples (ODE spreads them over the extent) or more than the limit.
 int32_t samples_along(float extent, float step) {
   if (!(extent <= k_max_ground_extent && step >= k_min_ground_step)) return 0;
+  // The samples lie a whole step apart, so a fraction of a step at the end adds none.
   float intervals = extent / step;
-  if (!(intervals >= 1 && intervals <= k_max_ground_samples - 1)) return 0;
+  if (!(intervals >= 1 && intervals < k_max_ground_samples)) return 0;
   return static_cast<int32_t>(intervals) + 1;
 }
 

@@ -117,9 +117,10 @@ TEST_F(binding_commands, set_root_bone_finds_the_name_in_the_bound_unit) {
   const CommandCase cases[] = {
       {"set_root_bone 1 Chest", "ok"},     {"set_root_bone 1 Hand", "ok"},
       {"set_root_bone 1 chest", "not found"}, {"set_root_bone 1 Chest", "ok"},
-      {"set_root_bone 1 Head", "not found"},
+      {"set_root_bone 1 Head", "not found"},  {"set_root_bone 1 Chest", "ok"},
+      {"set_root_bone 1", "not found"},  // no name token: an empty name, found nowhere
   };
-  const int32_t root_bones[] = {1, 2, 0, 1, 0};
+  const int32_t root_bones[] = {1, 2, 0, 1, 0, 1, 0};
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(run(cases[i].command), cases[i].reply) << cases[i].command;
     EXPECT_EQ(ctx().bodies[1].root_bone, root_bones[i]) << cases[i].command;
@@ -152,6 +153,8 @@ TEST_F(binding_commands, each_command_changes_only_its_own_fields) {
       {"set_offset 1 10 50 -2.5", {7, 2, 1, 0, 0, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
       {"assign_body_to_bone 1 9 Foot", {9, 2, 1, 1, 1, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
       {"assign_body_to_bone 1 7 Foot", {7, 2, 1, 1, -1, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
+      {"assign_body_to_bone 1 9 Hand", {9, 2, 1, 1, 0, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
+      {"assign_body_to_bone 1 9", {9, 2, 1, 1, -1, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
       {"assign_unit 1 9", {9, 2, 1, 0, -1, {10, 50, -2.5f}, {0.5f, 1.5f, 2.5f}}},
   };
   for (const Case& c : cases) {

@@ -177,6 +177,10 @@ TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
   ok("build_ground 131072 64 32");
   EXPECT_EQ(ctx().ground.samples_x, 4097);
   EXPECT_EQ(ctx().ground.samples_y, 3);
+  // A fraction of a step at the end adds no sample: 4096.5 game units in steps of 1 are 4097.
+  ok("build_ground 4096.5 2 1");
+  EXPECT_EQ(ctx().ground.samples_x, 4097);
+  EXPECT_EQ(run("build_ground 4097 2 1"), "bad value");
 }
 
 // Replacing the ground would destroy a geom of the space while "update" walks its pairs.
