@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "physics/object_caps.h"
 #include "protocol/arguments.h"
 #include "protocol/reply_form.h"
 
@@ -83,6 +84,8 @@ struct CommandSpec {
   bool needs_world;
   InPass in_pass;
   std::string_view summary;
+  // What the command adds to the world; at that kind's cap it replies "no memory".
+  WorldObject makes;
 
   // Every word the row may reply instead of its form: its own and the shared rule's.
   constexpr ReplyWords all_words() const {

@@ -11,6 +11,7 @@
 #include "host/float_control.h"
 #include "protocol/command_call.h"
 #include "protocol/reply_words.h"
+#include "physics/object_caps.h"
 #include "physics/physics_context.h"
 #include "physics/world.h"
 
@@ -42,6 +43,7 @@ const char* refusal(const CommandSpec& spec, CommandCall& call) {
   for (size_t i = 0; i < spec.arg_count; ++i) {
     if (!argument_ok(spec.args[i].kind, call, i + 1)) return k_reply_bad_value;
   }
+  if (object_cap_reached(ctx, spec.makes)) return k_reply_no_memory;
   return nullptr;
 }
 

@@ -14,6 +14,7 @@ void destroy_geom_and_data(PhysicsContext& ctx, dGeomID geom) {
   dHeightfieldDataID field_data =
       geom_class == dHeightfieldClass ? dGeomHeightfieldGetHeightfieldData(geom) : nullptr;
   dGeomDestroy(geom);
+  if (geom_class == dRayClass) --ctx.ray_count;
   if (trimesh_data) dGeomTriMeshDataDestroy(trimesh_data);
   if (field_data) dGeomHeightfieldDataDestroy(field_data);
   if (ctx.ground.geom == geom) {
@@ -47,6 +48,8 @@ void release_world(PhysicsContext& ctx) {
   dJointGroupDestroy(ctx.contact_group);
   dWorldDestroy(ctx.world);
   ctx.world_bodies.clear();
+  ctx.ray_count = 0;
+  ctx.joint_count = 0;
   ctx.world = nullptr;
   ctx.space = nullptr;
   ctx.contact_group = nullptr;

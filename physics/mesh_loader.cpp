@@ -284,13 +284,25 @@ MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record) {
   return counts;
 }
 
-int32_t load_mesh_text(MeshLibrary& library, std::string_view text) {
+size_t mesh_record_bytes(const MeshRecord& record) {
+  return sizeof record + record.vertices.capacity() * sizeof(MeshVector) +
+         record.indices.capacity() * sizeof(int32_t) +
+         record.face_normals.capacity() * sizeof(MeshVector);
+}
+
+int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_room) {
   try {
     MeshRecord record;
     MeshTextCounts counts = count_mesh_elements(text, record);
     diagnostic("lines size %d\n", static_cast<int32_t>(counts.lines));
     if (counts.lines == 0) {
       diagnostic("[PHYSICS] load_trimesh failed: empty mesh text\n");
+      return -1;
+    }
+    if (size_t bytes = mesh_record_bytes(record); bytes > byte_room) {
+      diagnostic("[PHYSICS] load_trimesh failed: the mesh library is full (%u more bytes, room "
+                 "for %u)\n",
+                 static_cast<unsigned>(bytes), static_cast<unsigned>(byte_room));
       return -1;
     }
     Lines lines(text);

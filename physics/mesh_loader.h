@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "physics/mesh_library.h"
@@ -24,7 +25,11 @@ MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record);
 // Reads a mesh text into a new record, appends it to the library and returns its mesh id. A text
 // that cannot be read (a bad number, a face naming a vertex or normal that does not exist, a line
 // with too few values, an empty text) appends nothing, prints one line naming the fault and
-// returns -1.
-int32_t load_mesh_text(MeshLibrary& library, std::string_view text);
+// returns -1. So does a mesh that would take more than `byte_room` bytes (mesh_record_bytes).
+int32_t load_mesh_text(MeshLibrary& library, std::string_view text,
+                       size_t byte_room = std::numeric_limits<size_t>::max());
+
+// The bytes a record holds in the library: its arrays and the record itself.
+size_t mesh_record_bytes(const MeshRecord& record);
 
 }  // namespace phys

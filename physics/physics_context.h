@@ -11,9 +11,11 @@
 #include "physics/contact_state.h"
 #include "physics/ground_grid.h"
 #include "physics/mesh_library.h"
+#include "physics/object_caps.h"
 #include "physics/ode_types.h"
 #include "physics/ray_index.h"
 #include "physics/ray_state.h"
+#include "physics/step_budget.h"
 #include "physics/world_bodies.h"
 
 namespace phys {
@@ -43,8 +45,15 @@ struct PhysicsContext {
   BodyTable bodies;
   // Every body of the world, named or not.
   WorldBodies world_bodies;
+  // Rays in the space and joints made by "create_ball_joint", named or not.
+  size_t ray_count = 0;
+  size_t joint_count = 0;
+  WorldLimits limits = k_world_limits;
+  StepBudget step_budget;
   GeomTable geoms;
   MeshLibrary meshes;
+  // What the meshes' records hold (mesh_record_bytes), kept for the library's cap.
+  size_t mesh_bytes = 0;
   RayTable rays;
   RayIgnoreList ray_ignore;
   RayTestState ray_test;

@@ -59,6 +59,7 @@ void handle_create_ray(CommandCall& call) {
               static_cast<float>(dy / norm), static_cast<float>(dz / norm));
   // A ray the id held before stays in the space, unnamed.
   ctx.rays[call.int_arg(1)] = ray;
+  ++ctx.ray_count;
 }
 
 void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)); }

@@ -12,6 +12,7 @@
 #include "physics/ode_allocator.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
+#include "physics/step_budget.h"
 #include "physics/world_bounds.h"
 
 namespace phys {
@@ -103,8 +104,11 @@ bool init_world(PhysicsContext& ctx) {
   dWorldSetAngularDamping(ctx.world, 0.01f);
   ctx.initialised = true;
 
-  float x = 0, y = 0;
-  ctx.host_location = call_host(ctx.host.host_location_create, &x, &y);
+  // One location serves every world: the game keeps each location it makes until the map ends.
+  if (ctx.host_location == 0) {
+    float x = 0, y = 0;
+    ctx.host_location = call_host(ctx.host.host_location_create, &x, &y);
+  }
   diagnostic("[PHYSICS] Initialized\n");
   return true;
 }
@@ -116,6 +120,15 @@ namespace {
 bool one_triangle_mesh_pair(dGeomID o1, dGeomID o2) {
   if (dGeomGetClass(o1) != dTriMeshClass || dGeomGetClass(o2) != dTriMeshClass) return false;
   return dGeomTriMeshGetTriangleCount(o1) < 2 || dGeomTriMeshGetTriangleCount(o2) < 2;
+}
+
+// Whether the two bodies are joined by a joint other than a contact. ODE's test walks the first
+// body's joints, among them every contact joint the pass has made so far, so it is asked only for
+// bodies that have such a joint at all.
+bool joined(PhysicsContext& ctx, dBodyID b1, dBodyID b2) {
+  if (ctx.joint_count == 0) return false;
+  if (ctx.world_bodies.at(b1).joints == 0 || ctx.world_bodies.at(b2).joints == 0) return false;
+  return dAreConnectedExcluding(b1, b2, dJointTypeContact) != 0;
 }
 
 }  // namespace
@@ -131,7 +144,8 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   // behind) can move nothing: their joints would join nothing, and scenery touching scenery is no
   // collision to report. Rays keep reporting what they cross.
   if (!b1 && !b2 && c1 != dRayClass && c2 != dRayClass) return;
-  if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+  if (b1 && b2 && joined(ctx, b1, b2)) return;
+  if (!take_pair(ctx)) return;
 
   dContact contacts[k_max_contacts];
   fill_contact_surface(contacts);
@@ -149,6 +163,7 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   // A ray contact's depth is its distance from the ray's origin, not a penetration: as a joint it
   // would shove the body at ERP x depth / step. Rays only report.
   if (c1 == dRayClass || c2 == dRayClass) return;
+  count = take_contacts(ctx, count);
   for (int i = 0; i < count; ++i) {
     dJointID joint = dJointCreateContact(ctx.world, ctx.contact_group, &contacts[i]);
     dJointAttach(joint, b1, b2);
@@ -157,6 +172,7 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
 
 void step_world(PhysicsContext& ctx, float step) {
   disable_bodies_out_of_bound(ctx);
+  start_step_budget(ctx);
   ++ctx.collide_pass_depth;
   try {
     dSpaceCollide(ctx.space, &ctx, world_near_callback);

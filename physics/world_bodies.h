@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct WorldBody {
   float last_finite_position[3];
   // Disabled by the world's bound pass, until it is placed back inside the bound.
   bool parked;
+  // Joints other than contacts ever attached to the body ("create_ball_joint"); while it is 0 no
+  // pair of the body needs ODE's walk of its joints, which holds every contact joint of the pass.
+  uint32_t joints;
 };
 
 // In the order the bodies were made, but for removals, which move the last entry into the gap; so

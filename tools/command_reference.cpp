@@ -232,6 +232,39 @@ std::string command_heading(const CommandSpec& spec) {
   return "### `" + std::string(spec.name) + "`";
 }
 
+// A count with a comma between each group of three digits.
+std::string grouped(size_t count) {
+  std::string digits = std::to_string(count), text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// The cap a command meets, in the words of docs/RELIABILITY.md; empty for commands that add
+// nothing.
+std::string cap_rule(WorldObject makes) {
+  const WorldLimits& caps = k_world_limits;
+  switch (makes) {
+    case WorldObject::none: return {};
+    case WorldObject::body:
+      return "the world holds " + grouped(caps.bodies) +
+             " bodies (those whose id was used again count)";
+    case WorldObject::geom:
+      return "the world holds " + grouped(caps.geoms) +
+             " geoms (shapes of removed bodies and geoms whose id was used again count)";
+    case WorldObject::ray:
+      return "the world holds " + grouped(caps.rays) + " rays (those whose id was used again " +
+             "count) or " + grouped(caps.geoms) + " geoms";
+    case WorldObject::joint: return "the world holds " + grouped(caps.joints) + " joints";
+    case WorldObject::callback:
+      return grouped(caps.callbacks) + " registrations are made (a handle registered twice " +
+             "counts twice)";
+  }
+  return {};
+}
+
 std::string command_block(const CommandSpec& spec) {
   std::string text = "```\n" + usage(spec) + "\n```\n\n" + std::string(spec.summary) + "\n\n";
   if (spec.arg_count == 0) {
@@ -254,6 +287,9 @@ std::string command_block(const CommandSpec& spec) {
   text += "- Inside a collision callback: " + std::string(in_pass_rule(spec.in_pass)) + ".\n";
   if (has_checked_argument(spec)) {
     text += "- \"bad value\" when an argument is outside its kind's values.\n";
+  }
+  if (std::string cap = cap_rule(spec.makes); !cap.empty()) {
+    text += "- \"no memory\" once " + cap + "; nothing changes.\n";
   }
   text += "- Every reply word it may give: " + every_word(spec) + ".\n";
   return text;

@@ -1,0 +1,45 @@
+// The most objects of each kind that the current world holds, so that no script can exhaust a
+// 32-bit game's memory one command at a time. The counts are those of the current world (orphans
+// left by re-used ids and removed bodies included), so every player of a map meets a cap at the
+// same command. docs/RELIABILITY.md gives the figures that chose each cap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace phys {
+
+struct PhysicsContext;
+
+// What a command adds to the world.
+enum class WorldObject : uint8_t {
+  none,
+  body,      // one ODE body
+  geom,      // one geom in the space (a shape, a static box or trimesh)
+  ray,       // one ray, which is a geom too
+  joint,     // one joint between bodies
+  callback,  // one collision callback registration
+};
+
+struct WorldLimits {
+  size_t bodies = 10000;
+  size_t geoms = 150000;
+  size_t joints = 10000;
+  size_t rays = 10000;
+  size_t callbacks = 256;
+  // The mesh library lives as long as the process, not the world.
+  size_t mesh_bytes = 64u << 20;
+  // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
+  // on with fewer contacts.
+  size_t step_pairs = 20000;
+  size_t step_contacts = 10000;
+};
+
+// The limits every world has; tests set smaller ones on their own context.
+constexpr WorldLimits k_world_limits{};
+
+// Whether the world holds as many objects of the kind as its cap allows (a command that would
+// add one more replies "no memory").
+bool object_cap_reached(const PhysicsContext& ctx, WorldObject kind);
+
+}  // namespace phys
