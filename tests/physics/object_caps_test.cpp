@@ -1,0 +1,152 @@
+// The caps on what a world holds and the per-step budgets of the collide pass. The caps are
+// lowered on the test's own context, so that reaching one takes a few commands; the figures the
+// plug-in ships with are checked where they are cheap to reach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/physics/body_fixture.h"
+
+namespace phys {
+namespace {
+
+using object_caps = BodyTest;
+
+size_t count_of(const std::string& text, const std::string& word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+// Each kind: the commands that fill the world up to a cap of 3 (re-used ids and leftovers count),
+// the command then refused, and one that makes room again where the kind has one.
+struct CapCase {
+  const char* kind;
+  size_t WorldLimits::*cap;
+  std::vector<std::string> fill;
+  std::string refused;
+  std::string make_room;  // empty when nothing frees the kind before "init"
+};
+
+TEST_F(object_caps, each_cap_refuses_with_no_memory_and_the_world_goes_on_stepping) {
+  const CapCase cases[] = {
+      {"bodies", &WorldLimits::bodies, {"create_body 1", "create_body 1"}, "create_body 3",
+       "remove_body 1"},
+      {"geoms", &WorldLimits::geoms,
+       {"create_body 1", "set_shape_box 1 1 1 1", "set_shape_sphere 1 1", "create_geom_box 7 1 1 1"},
+       "create_geom_box 8 1 1 1", "remove_geom 7"},
+      {"geoms left by a removed body", &WorldLimits::geoms,
+       {"create_body 1", "set_shape_box 1 1 1 1", "set_shape_sphere 1 1", "remove_body 1",
+        "create_body 1", "set_shape_capsule 1 0.5 1"},
+       "set_shape_box 1 1 1 1", ""},
+      {"rays", &WorldLimits::rays,
+       {"create_ray 1 0 5 0 0 -1 0 10", "create_ray 1 0 5 0 0 -1 0 10",
+        "create_ray 2 0 5 0 0 -1 0 10"},
+       "create_ray 3 0 5 0 0 -1 0 10", "remove_ray 2"},
+      {"joints", &WorldLimits::joints,
+       {"create_body 1", "create_body 2", "create_ball_joint 1 2", "create_ball_joint 1 0",
+        "create_ball_joint 0 2"},
+       "create_ball_joint 2 1", ""},
+      {"callbacks", &WorldLimits::callbacks,
+       {"register_on_collision 5", "register_on_collision 5", "register_on_collision 6"},
+       "register_on_collision 7", ""},
+  };
+  for (const CapCase& c : cases) {
+    ok("init");
+    make_body(20, 0, 2, 0);  // a body without a shape that goes on falling
+    ctx().limits.*c.cap = 3;
+    for (const std::string& command : c.fill) {
+      ASSERT_EQ(run(command), "ok") << c.kind << ": " << command;
+    }
+    ok("update 0.02");
+    float y = position(20)[1];
+    EXPECT_EQ(run(c.refused), "no memory") << c.kind;
+    EXPECT_EQ(run(c.refused), "no memory") << c.kind << ", again";
+    ok("update 0.02");
+    EXPECT_LT(position(20)[1], y) << c.kind << ": the world steps on";
+    if (!c.make_room.empty()) {
+      ok(c.make_room);
+      EXPECT_EQ(run(c.refused), "ok") << c.kind << " after " << c.make_room;
+    }
+    ok("init");
+    EXPECT_NE(run(c.refused), "no memory") << c.kind << ": the counts are the current world's";
+  }
+}
+
+// A callback that registers itself again would grow the list on every contact, and every contact
+// runs the whole list: the list stops at its cap, and each step costs at most the cap's calls per
+// recorded contact.
+TEST_F(object_caps, a_callback_that_registers_itself_stops_at_the_cap) {
+  ok("create_geom_box 1 20 1 20");
+  ok("set_geom_position 1 0 -0.5 0");
+  make_body(1, 0, 0.45f, 0);  // sunk 0.05 into the box: a contact deeper than 0.01 every step
+  ok("set_shape_box 1 1 1 1");
+  ok("register_on_collision 5");
+  game().add_callback_line(5, "phys: register_on_collision 5");
+  size_t refused = 0, calls = 0;
+  game().on_result = [&](int depth, std::string_view, std::string_view result) {
+    if (depth == 0) return;
+    ++calls;
+    if (result == "no memory") ++refused;
+  };
+  for (int i = 0; i < 12; ++i) {
+    ok("set_position 1 0 0.45 0");  // sunk again: one recorded contact every step
+    ok("update 0.02");
+  }
+  EXPECT_EQ(ctx().triggers.size(), k_world_limits.callbacks);
+  EXPECT_GT(refused, 0u);
+  EXPECT_LE(calls, 12 * k_world_limits.callbacks);
+}
+
+// A pile of bodies in one spot: every pair touches, with up to 8 contacts each. The step goes on
+// within its budgets, with one line for each budget it used up.
+TEST_F(object_caps, a_pile_in_one_spot_steps_within_the_budgets_with_one_line_each) {
+  ctx().limits.step_pairs = 300;
+  ctx().limits.step_contacts = 1000;
+  for (int id = 1; id <= 40; ++id) {  // 780 pairs
+    ok("create_body " + std::to_string(id));
+    ok("set_shape_box " + std::to_string(id) + " 1 1 1");
+  }
+  diagnostics();
+  ok("update 0.02");
+  EXPECT_EQ(ctx().step_budget.pairs, 300u);
+  EXPECT_EQ(ctx().step_budget.contacts, 1000u);
+  std::string lines = diagnostics();
+  EXPECT_EQ(lines,
+            "[PHYSICS] update: 1000 contact joints made, the most a step takes; the step goes on "
+            "with fewer contacts\n"
+            "[PHYSICS] update: 300 pairs collided, the most a step takes; the rest are skipped\n");
+  ok("update 0.02");
+  EXPECT_EQ(count_of(diagnostics(), "\n"), 2u) << "one line each per step";
+  for (int id = 1; id <= 40; ++id) {
+    for (float v : position(id)) EXPECT_TRUE(std::isfinite(v)) << id;
+  }
+}
+
+// The mesh library outlives "init", so its cap counts every mesh the process loaded.
+TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_1) {
+  const std::string mesh = "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1";
+  ASSERT_EQ(run(mesh), "0");
+  size_t one = ctx().mesh_bytes;
+  EXPECT_GT(one, 0u);
+  ctx().limits.mesh_bytes = 2 * one;
+  EXPECT_EQ(run(mesh), "1");
+  diagnostics();
+  EXPECT_EQ(run(mesh), "-1");
+  EXPECT_NE(diagnostics().find("[PHYSICS] load_trimesh failed: the mesh library is full ("),
+            std::string::npos);
+  ok("init");
+  EXPECT_EQ(run(mesh), "-1") << "init keeps the library and its count";
+  EXPECT_EQ(ctx().meshes.size(), 2u);
+}
+
+// The game keeps every location it makes: one serves every world.
+TEST_F(object_caps, one_host_location_serves_every_init) {
+  size_t locations = game().locations.size();
+  for (int i = 0; i < 1000; ++i) ok("init");
+  EXPECT_EQ(game().locations.size(), locations);
+}
+
+}  // namespace
+}  // namespace phys
