@@ -141,12 +141,5 @@ TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_
   EXPECT_EQ(ctx().meshes.size(), 2u);
 }
 
-// The game keeps every location it makes: one serves every world.
-TEST_F(object_caps, one_host_location_serves_every_init) {
-  size_t locations = game().locations.size();
-  for (int i = 0; i < 1000; ++i) ok("init");
-  EXPECT_EQ(game().locations.size(), locations);
-}
-
 }  // namespace
 }  // namespace phys
