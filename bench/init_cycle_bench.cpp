@@ -3,10 +3,8 @@
 // memory and the heap in use after the first cycle and after the last show whether anything of
 // an old world stays behind.
 //
-// Every "init" makes a new probe location in the game (the host offers no way to release one, and
-// a handle kept from an earlier map could name nothing in the next); the simulated game keeps
-// them in a vector, reserved here so that its growth does not hide the plug-in's own. The count
-// of locations is reported.
+// The first "init" makes the probe location in the game that every later world reuses (the host
+// offers no way to release one); the count of locations is reported.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
