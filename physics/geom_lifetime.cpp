@@ -13,6 +13,9 @@ void destroy_geom_and_data(PhysicsContext& ctx, dGeomID geom) {
   dTriMeshDataID trimesh_data = geom_class == dTriMeshClass ? dGeomTriMeshGetData(geom) : nullptr;
   dHeightfieldDataID field_data =
       geom_class == dHeightfieldClass ? dGeomHeightfieldGetHeightfieldData(geom) : nullptr;
+  if (trimesh_data) {
+    ctx.trimesh_triangles -= static_cast<size_t>(dGeomTriMeshGetTriangleCount(geom));
+  }
   dGeomDestroy(geom);
   if (geom_class == dRayClass) --ctx.ray_count;
   if (trimesh_data) dGeomTriMeshDataDestroy(trimesh_data);
@@ -50,6 +53,7 @@ void release_world(PhysicsContext& ctx) {
   ctx.world_bodies.clear();
   ctx.ray_count = 0;
   ctx.joint_count = 0;
+  ctx.trimesh_triangles = 0;
   ctx.world = nullptr;
   ctx.space = nullptr;
   ctx.contact_group = nullptr;

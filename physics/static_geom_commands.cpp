@@ -31,11 +31,18 @@ void handle_create_geom_trimesh(CommandCall& call) {
     call.reply(k_reply_not_found);
     return;
   }
-  if (!mesh_can_become_geom(ctx.meshes[static_cast<size_t>(mesh_id)])) {
+  const MeshRecord& mesh = ctx.meshes[static_cast<size_t>(mesh_id)];
+  if (!mesh_can_become_geom(mesh)) {
     call.reply(k_reply_bad_value);
     return;
   }
+  size_t triangles = mesh.face_normals.size();
+  if (ctx.trimesh_triangles + triangles > ctx.limits.trimesh_triangles) {
+    call.reply(k_reply_no_memory);
+    return;
+  }
   store_static_geom(ctx, call.int_arg(1), build_mesh_geom(ctx, mesh_id));
+  ctx.trimesh_triangles += triangles;
 }
 
 // An id that names no geom still replies "ok".

@@ -74,6 +74,26 @@ TEST_F(object_caps, each_cap_refuses_with_no_memory_and_the_world_goes_on_steppi
   }
 }
 
+// Each trimesh geom builds a collision tree of its own: the triangles of all of them are capped.
+TEST_F(object_caps, trimesh_geoms_stop_at_their_triangles_and_give_them_back_when_removed) {
+  std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
+                         "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
+  ctx().limits.trimesh_triangles = 5;
+  const CommandCase cases[] = {
+      {"create_geom_trimesh 1 ", "ok"},        {"create_geom_trimesh 1 ", "ok"},  // re-used id
+      {"create_geom_trimesh 2 ", "no memory"}, {"remove_geom 1", "ok"},
+      {"create_geom_trimesh 2 ", "ok"},        {"update 0.02", "ok"},
+  };
+  for (const CommandCase& c : cases) {
+    std::string command = c.command;
+    if (command.back() == ' ') command += mesh;
+    EXPECT_EQ(run(command), c.reply) << command;
+  }
+  EXPECT_EQ(ctx().trimesh_triangles, 4u);
+  ok("init");
+  EXPECT_EQ(ctx().trimesh_triangles, 0u);
+}
+
 // A callback that registers itself again would grow the list on every contact, and every contact
 // runs the whole list: the list stops at its cap, and each step costs at most the cap's calls per
 // recorded contact.
