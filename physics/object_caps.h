@@ -29,7 +29,7 @@ struct WorldLimits {
   size_t callbacks = 256;
   // Triangles over all trimesh geoms: each geom builds its own collision tree, about 40 bytes a
   // triangle, so a few geoms of one large mesh could take more than its library bytes many times.
-  size_t trimesh_triangles = 2000000;
+  size_t trimesh_triangles = 1500000;
   // The mesh library lives as long as the process, not the world.
   size_t mesh_bytes = 64u << 20;
   // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
