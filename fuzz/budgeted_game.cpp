@@ -73,6 +73,8 @@ BudgetedGame::BudgetedGame(ScriptOutput& output, bool files) : SessionGame(outpu
 
 BudgetedGame::~BudgetedGame() = default;
 
+bool BudgetedGame::budget_spent() { return g_calls >= k_call_budget; }
+
 void BudgetedGame::call(std::string_view host_string) {
   if (ground_too_fine(host_string)) return;
   SessionGame::call(host_string);
@@ -106,7 +108,8 @@ namespace {
 void drop_diagnostics(void*, std::string_view) {}
 }  // namespace
 
-void run_fuzz_script(std::string_view input, bool files) {
+void run_fuzz_script(std::string_view input, bool files,
+                     const std::function<void(BudgetedGame&)>& prepare) {
   DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
   {
     ScriptOutput output(DiagnosticsTo::off, [](std::string_view) {});
@@ -114,6 +117,7 @@ void run_fuzz_script(std::string_view input, bool files) {
     ScriptRunner runner(game, output);
     runner.notice = [](std::string_view) {};
     runner.line_limit = k_line_budget;
+    if (prepare) prepare(game);
     game.call("phys: init");
     try {
       runner.run_script(input, "fuzz/input.phys");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,17 @@ class BudgetedGame final : public SessionGame {
   std::string read_file(const std::string& path, std::string* text) override;
   std::string snapshot(const std::string& file, std::string_view label) override;
 
+  // Whether the input's budget of host calls is spent: from then on the string function answers
+  // the handle 0 without reaching the plug-in.
+  static bool budget_spent();
+
  private:
   bool files_;
 };
 
-// Runs one fuzz input as a script through a ScriptRunner over a BudgetedGame, after "phys: init".
-void run_fuzz_script(std::string_view input, bool files);
+// Runs one fuzz input as a script through a ScriptRunner over a BudgetedGame, after "phys: init";
+// `prepare` may set the game up first.
+void run_fuzz_script(std::string_view input, bool files,
+                     const std::function<void(BudgetedGame&)>& prepare = {});
 
 }  // namespace phys

@@ -15,18 +15,9 @@ bool read_integer(std::string_view text, size_t& at, bool signed_value) {
   return at > start;
 }
 
-// Reads what "%f" prints: digits, a point and six digits, or "inf" or "nan" with their sign (a
-// body can still be carried to a non-finite state).
+// Reads what "%f" prints for a finite real: digits, a point and six digits. "inf" and "nan" are
+// no reply: no body keeps a state that is not finite, and contacts that are not are dropped.
 bool read_real(std::string_view text, size_t& at) {
-  size_t start = at;
-  if (at < text.size() && text[at] == '-') ++at;
-  for (std::string_view word : {"inf", "nan"}) {
-    if (text.substr(at, word.size()) == word) {
-      at += word.size();
-      return true;
-    }
-  }
-  at = start;
   if (!read_integer(text, at, true) || at >= text.size() || text[at] != '.') return false;
   ++at;
   for (int i = 0; i < 6; ++i, ++at) {

@@ -27,7 +27,8 @@ TEST(reply_form, replies_fit_their_form_or_their_words) {
       {ReplyForm::three_reals, 0, "1.000000 -2.500000 0.000000 ", false},
       {ReplyForm::three_reals, 0, "1.00000 -2.500000 0.000000", false},
       {ReplyForm::three_reals, 0, "1 2 3", false},
-      {ReplyForm::three_reals, 0, "inf -nan 0.000000", true},
+      {ReplyForm::three_reals, 0, "inf -nan 0.000000", false},  // no reply is ever not finite
+      {ReplyForm::three_reals, 0, "0.000000 nan 0.000000", false},
       {ReplyForm::three_reals, static_cast<ReplyWords>(W::no_col), "no col", true},
       {ReplyForm::contact_info, 0, "1 4294967295 0.0 0.0 0.0 0.0 0.0 0.0 0.0", false},
       {ReplyForm::contact_info, 0,
