@@ -42,6 +42,15 @@ class BodyTest : public PluginTest {
   std::array<float, 3> position(int id) { return reals(run("get_position " + std::to_string(id))); }
 
   dBodyID body(int id) { return ctx().bodies.at(id).body; }
+
+  // How often `word` stands in `text` (diagnostic lines, say).
+  static size_t count_of(const std::string& text, const std::string& word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
 };
 
 }  // namespace phys

@@ -13,12 +13,6 @@ namespace {
 
 using object_caps = BodyTest;
 
-size_t count_of(const std::string& text, const std::string& word) {
-  size_t count = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-  return count;
-}
-
 // Each kind: the commands that fill the world up to a cap of 3 (re-used ids and leftovers count),
 // the command then refused, and one that makes room again where the kind has one.
 struct CapCase {

@@ -12,12 +12,6 @@ namespace {
 
 using world_bounds = BodyTest;
 
-size_t count_of(const std::string& text, const std::string& word) {
-  size_t count = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-  return count;
-}
-
 // Without the bound, ODE's hash space gives up on such a body once it is about 2 million units
 // out (an internal check that ends in an abort): in free fall without damping that is well under
 // an hour of game time. The body must stop at the bound instead and the world live on.
