@@ -52,7 +52,6 @@ void release_world(PhysicsContext& ctx) {
   dWorldDestroy(ctx.world);
   ctx.world_bodies.clear();
   ctx.ray_count = 0;
-  ctx.joint_count = 0;
   ctx.trimesh_triangles = 0;
   ctx.world = nullptr;
   ctx.space = nullptr;

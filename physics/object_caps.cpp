@@ -12,7 +12,7 @@ bool object_cap_reached(const PhysicsContext& ctx, WorldObject kind) {
     case WorldObject::body: return ctx.world_bodies.size() >= caps.bodies;
     case WorldObject::geom: return geoms() >= caps.geoms;
     case WorldObject::ray: return ctx.ray_count >= caps.rays || geoms() >= caps.geoms;
-    case WorldObject::joint: return ctx.joint_count >= caps.joints;
+    case WorldObject::joint: return ctx.joints.size() >= caps.joints;
     case WorldObject::callback: return ctx.triggers.size() >= caps.callbacks;
   }
   return false;

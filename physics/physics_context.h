@@ -45,9 +45,8 @@ struct PhysicsContext {
   BodyTable bodies;
   // Every body of the world, named or not.
   WorldBodies world_bodies;
-  // Rays in the space and joints made by "create_ball_joint", named or not.
+  // Rays in the space, named or not.
   size_t ray_count = 0;
-  size_t joint_count = 0;
   // Triangles of the trimesh geoms in the space.
   size_t trimesh_triangles = 0;
   WorldLimits limits = k_world_limits;

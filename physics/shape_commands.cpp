@@ -147,7 +147,6 @@ void handle_create_ball_joint(CommandCall& call) {
   dJointID joint = dJointCreateUniversal(ctx.world, nullptr);
   dJointAttach(joint, first, second);
   ctx.joints.push_back(joint);
-  ++ctx.joint_count;
   for (dBodyID side : {first, second}) {
     if (side) ++ctx.world_bodies.at(side).joints;
   }

@@ -71,6 +71,10 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.ray_test = RayTestState();
   ctx.triggers = CollisionTriggerList();
   ctx.joints = std::vector<dJointID>();
+  ctx.world_bodies = WorldBodies();
+  ctx.ray_count = 0;
+  ctx.trimesh_triangles = 0;
+  ctx.step_budget = StepBudget();
   ctx.last_contact = LastContact();
   ctx.ground = GroundGrid();
   ctx.deferred_removals = std::vector<DeferredRemoval>();
@@ -126,7 +130,7 @@ bool one_triangle_mesh_pair(dGeomID o1, dGeomID o2) {
 // body's joints, among them every contact joint the pass has made so far, so it is asked only for
 // bodies that have such a joint at all.
 bool joined(PhysicsContext& ctx, dBodyID b1, dBodyID b2) {
-  if (ctx.joint_count == 0) return false;
+  if (ctx.joints.empty()) return false;
   if (ctx.world_bodies.at(b1).joints == 0 || ctx.world_bodies.at(b2).joints == 0) return false;
   return dAreConnectedExcluding(b1, b2, dJointTypeContact) != 0;
 }
