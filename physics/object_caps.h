@@ -34,8 +34,8 @@ struct WorldLimits {
   size_t mesh_bytes = 64u << 20;
   // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
   // on with fewer contacts.
-  size_t step_pairs = 10000;
-  size_t step_contacts = 8000;
+  size_t step_pairs = 20000;
+  size_t step_contacts = 16000;
 };
 
 // The limits every world has; tests set smaller ones on their own context.
