@@ -138,13 +138,17 @@ void goal_load_trimesh(benchmark::State& state) {
   BenchSession scene;
   PhysicsContext& ctx = scene.session->ctx;
   TinyObjMesh theirs;
+  std::string reply;
   run_interleaved(
       state, 1, "ratio<=0.25",
-      [&] { benchmark::DoNotOptimize(scene.session->call(host_string)); },
+      [&] { benchmark::DoNotOptimize(reply = scene.session->call(host_string)); },
       [&] { benchmark::DoNotOptimize((theirs = read_with_tinyobjloader(text)).ok); },
       [&] {
-        // Freeing what either side built is not timed.
+        // Freeing what either side built is not timed; the library's byte count goes with it, so
+        // every round loads the mesh rather than meeting the library's cap.
+        if (!reply.empty() && reply != "0") state.SkipWithError(("load_trimesh replied " + reply).c_str());
         ctx.meshes.clear();
+        ctx.mesh_bytes = 0;
         theirs = TinyObjMesh{};
       });
 }

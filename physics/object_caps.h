@@ -29,13 +29,16 @@ struct WorldLimits {
   size_t callbacks = 256;
   // Triangles over all trimesh geoms: each geom builds its own collision tree, about 40 bytes a
   // triangle, so a few geoms of one large mesh could take more than its library bytes many times.
-  size_t trimesh_triangles = 1500000;
+  size_t trimesh_triangles = 1000000;
   // The mesh library lives as long as the process, not the world.
-  size_t mesh_bytes = 64u << 20;
+  size_t mesh_bytes = 48u << 20;
   // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
-  // on with fewer contacts.
+  // on with fewer contacts. Each budget is the larger of its floor and its share per body of the
+  // world, so that a world at the body cap resting on a floor keeps all its contacts.
   size_t step_pairs = 20000;
   size_t step_contacts = 16000;
+  size_t step_pairs_per_body = 4;
+  size_t step_contacts_per_body = 6;
 };
 
 // The limits every world has; tests set smaller ones on their own context.

@@ -1,15 +1,24 @@
 #include "physics/step_budget.h"
 
+#include <algorithm>
+
 #include "physics/physics_context.h"
 #include "text/diagnostics.h"
 
 namespace phys {
 
-void start_step_budget(PhysicsContext& ctx) { ctx.step_budget = StepBudget{}; }
+void start_step_budget(PhysicsContext& ctx) {
+  const WorldLimits& limits = ctx.limits;
+  size_t bodies = ctx.world_bodies.size();
+  ctx.step_budget = StepBudget{};
+  ctx.step_budget.pair_limit = std::max(limits.step_pairs, limits.step_pairs_per_body * bodies);
+  ctx.step_budget.contact_limit =
+      std::max(limits.step_contacts, limits.step_contacts_per_body * bodies);
+}
 
 bool take_pair(PhysicsContext& ctx) {
   StepBudget& budget = ctx.step_budget;
-  if (budget.pairs < ctx.limits.step_pairs) {
+  if (budget.pairs < budget.pair_limit) {
     ++budget.pairs;
     return true;
   }
@@ -23,7 +32,7 @@ bool take_pair(PhysicsContext& ctx) {
 
 int take_contacts(PhysicsContext& ctx, int wanted) {
   StepBudget& budget = ctx.step_budget;
-  size_t room = ctx.limits.step_contacts - budget.contacts;
+  size_t room = budget.contact_limit - budget.contacts;
   size_t granted = static_cast<size_t>(wanted) < room ? static_cast<size_t>(wanted) : room;
   budget.contacts += granted;
   if (granted < static_cast<size_t>(wanted) && !budget.contacts_spent) {

@@ -12,6 +12,9 @@ struct PhysicsContext;
 
 // What the current collide pass has used.
 struct StepBudget {
+  // The budgets of this pass, from the world's limits and its bodies.
+  size_t pair_limit = 0;
+  size_t contact_limit = 0;
   size_t pairs = 0;
   size_t contacts = 0;
   bool pairs_spent = false;

@@ -138,6 +138,26 @@ TEST_F(object_caps, a_pile_in_one_spot_steps_within_the_budgets_with_one_line_ea
   }
 }
 
+// The budgets grow with the world: a world of many bodies resting on a floor, four contacts each,
+// keeps every contact beyond the budgets' floors (10,000 boxes at the body cap need 40,000).
+TEST_F(object_caps, the_budgets_grow_with_the_bodies_so_a_floor_of_boxes_keeps_its_contacts) {
+  ctx().limits.step_pairs = 20;
+  ctx().limits.step_contacts = 40;
+  ok("create_geom_box 1 100 1 100");
+  ok("set_geom_position 1 0 -0.5 0");
+  for (int id = 1; id <= 50; ++id) {  // 50 boxes side by side: 50 pairs, 200 contacts
+    std::string body = std::to_string(id);
+    ok("create_body " + body);
+    ok("set_shape_box " + body + " 1 1 1");
+    ok("set_position " + body + " " + std::to_string(2 * (id % 10) - 10) + " 0.6 " +
+       std::to_string(2 * (id / 10) - 10));
+  }
+  diagnostics();
+  for (int step = 0; step < 50; ++step) ok("update 0.02");
+  EXPECT_EQ(diagnostics(), "") << "no budget was used up";
+  for (int id = 1; id <= 50; ++id) EXPECT_NEAR(position(id)[1], 0.5f, 0.01f) << id << " rests";
+}
+
 // The mesh library outlives "init", so its cap counts every mesh the process loaded.
 TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_1) {
   const std::string mesh = "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1";
