@@ -1,11 +1,11 @@
 // The cost of the synchronisation after every step: "update" with 1000 unit-bound bodies at rest
 // against 1000 moving ones, with the host calls and allocations it makes. Its own program, because
 // it counts every allocation of the process.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 #include "binding/sync_bound_bodies.h"
@@ -23,9 +23,7 @@ __attribute__((noinline)) void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 __attribute__((noinline)) void operator delete(void* memory) noexcept { std::free(memory); }
-__attribute__((noinline)) void operator delete(void* memory, size_t) noexcept {
-  std::free(memory);
-}
+__attribute__((noinline)) void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace phys {
 namespace {

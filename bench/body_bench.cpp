@@ -1,12 +1,12 @@
 // Body commands through the whole command path (host string, hook, dispatch, handler, reply
 // string) against the same ODE calls made directly, with the C library reading the numbers and
 // printing the reply, in the same run.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 #include "physics/ode_types.h"

@@ -1,15 +1,15 @@
 // 1000 boxes falling onto a large static box: "update" through the command path against the same
 // scene stepped by direct ODE calls in the same run.
-#include <benchmark/benchmark.h>
-
 #include <ctime>
 #include <memory>
 #include <string>
 
-#include "text/diagnostics.h"
-#include "physics/ode_types.h"
+#include <benchmark/benchmark.h>
+
 #include "bench/box_scenes.h"
 #include "bench/interleaved.h"
+#include "physics/ode_types.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {

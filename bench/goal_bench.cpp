@@ -1,12 +1,12 @@
 // The goal benchmarks that scripts/bench runs: each times the plug-in and a reference doing the
 // same work in turn within one run (bench/interleaved.h) and reports ours, the reference, their
 // ratio and the goal.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/box_scenes.h"
 #include "bench/interleaved.h"
@@ -59,8 +59,8 @@ void goal_get_last_contact_info(benchmark::State& state) {
   LastContact& c = scene.session->ctx.last_contact;
   c.side1 = {nullptr, true, true, 17, 0};
   c.side2 = {nullptr, true, true, 4211, 3};
-  const float values[7] = {-24.000004f, 0.499998f, 123.456787f, 0.000012f, 0.999999f, -0.001234f,
-                           0.012345f};
+  const float values[7] = {-24.000004f, 0.499998f,  123.456787f, 0.000012f,
+                           0.999999f,   -0.001234f, 0.012345f};
   for (int k = 0; k < 3; ++k) c.position[k] = values[k];
   for (int k = 0; k < 3; ++k) c.normal[k] = values[3 + k];
   c.depth = values[6];
@@ -107,8 +107,7 @@ void goal_ray_test_after_update(benchmark::State& state) {
   run_interleaved(
       state, 1, "ours<=3000ns",
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
-      [&] { full_space_pass(ctx); },
-      [&] { scene.session->call("phys: update 0.02"); });
+      [&] { full_space_pass(ctx); }, [&] { scene.session->call("phys: update 0.02"); });
 }
 BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0);
 
@@ -119,7 +118,8 @@ void goal_update(benchmark::State& state) {
   BenchSession quiet;  // keeps diagnostics dropped
   CommandBoxScene commands(drop);
   DirectBoxScene direct(drop);
-  run_interleaved(state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
+  run_interleaved(
+      state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
 }
 BENCHMARK(goal_update)
     ->ArgNames({"boxes", "rays"})
@@ -146,7 +146,8 @@ void goal_load_trimesh(benchmark::State& state) {
       [&] {
         // Freeing what either side built is not timed; the library's byte count goes with it, so
         // every round loads the mesh rather than meeting the library's cap.
-        if (!reply.empty() && reply != "0") state.SkipWithError(("load_trimesh replied " + reply).c_str());
+        if (!reply.empty() && reply != "0")
+          state.SkipWithError(("load_trimesh replied " + reply).c_str());
         ctx.meshes.clear();
         ctx.mesh_bytes = 0;
         theirs = TinyObjMesh{};

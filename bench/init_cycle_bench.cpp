@@ -5,12 +5,12 @@
 //
 // The first "init" makes the probe location in the game that every later world reuses (the host
 // offers no way to release one); the count of locations is reported.
-#include <benchmark/benchmark.h>
+#include <cstdio>
 #include <malloc.h>
+#include <string>
 #include <unistd.h>
 
-#include <cstdio>
-#include <string>
+#include <benchmark/benchmark.h>
 
 #include "text/diagnostics.h"
 #include "tools/plugin_session.h"
@@ -62,8 +62,9 @@ void init_cycles_over_a_populated_world(benchmark::State& state) {
   PluginSession session;
   session.game.locations.reserve(static_cast<size_t>(state.max_iterations) + 2);
   session.game.add_callback_line(1, "phys: get_lc_b1");
-  session.run("load_trimesh v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nvn 0 1 0\n"
-              "f 1//1 3//1 2//1\nf 1//1 4//1 3//1");
+  session.run(
+      "load_trimesh v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nvn 0 1 0\n"
+      "f 1//1 3//1 2//1\nf 1//1 4//1 3//1");
   populate(session);  // the first cycle makes what every later one reuses
   double rss_first = resident_kb(), heap_first = heap_in_use_kb();
   for (auto _ : state) populate(session);

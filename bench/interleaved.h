@@ -2,13 +2,13 @@
 // on both alike: the goal benchmarks report ours, the reference and their ratio from one run.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace phys {
 

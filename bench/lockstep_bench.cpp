@@ -1,9 +1,9 @@
 // What lockstep costs: the floating-point state switched around every command, and the world
 // digest of 1000 bodies.
-#include <benchmark/benchmark.h>
-
 #include <ctime>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 #include "command/dispatch.h"
@@ -92,9 +92,12 @@ void float_scope_in_the_command_path(benchmark::State& state, const char* text) 
 // Only with the host's state alike: in a hostile one the side without the scope would print the
 // reals with other arithmetic.
 BENCHMARK_CAPTURE(float_scope_in_the_command_path, get_position, "get_position 1")
-    ->ArgName("hostile")->Arg(0);
+    ->ArgName("hostile")
+    ->Arg(0);
 BENCHMARK_CAPTURE(float_scope_in_the_command_path, unknown, "no_such_command 1 2 3")
-    ->ArgName("hostile")->Arg(0)->Arg(1);
+    ->ArgName("hostile")
+    ->Arg(0)
+    ->Arg(1);
 
 // 1000 unit boxes in a 25 by 40 grid on a static floor, after 50 steps (a few of them resting,
 // the rest still falling), and a joint.

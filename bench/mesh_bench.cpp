@@ -1,10 +1,10 @@
 // Loading a large mesh text: "load_trimesh" through dispatch against tinyobjloader parsing the same
 // text in the same run.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/mesh_text.h"
 #include "command/dispatch.h"

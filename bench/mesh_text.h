@@ -1,14 +1,13 @@
 // The large mesh text that the loading benchmarks read.
 #pragma once
 
-#include <tiny_obj_loader.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <istream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <tiny_obj_loader.h>
 #include <vector>
 
 namespace phys {
@@ -30,8 +29,8 @@ inline const std::string& million_triangle_text() {
       }
     }
     for (int i = 0; i < 16; ++i) {
-      int n = std::snprintf(line, sizeof line, "vn %.4f %.4f %.4f\n", 0.01f * i, 0.9999f,
-                            -0.01f * i);
+      int n =
+          std::snprintf(line, sizeof line, "vn %.4f %.4f %.4f\n", 0.01f * i, 0.9999f, -0.01f * i);
       out.append(line, static_cast<size_t>(n));
     }
     for (int r = 0; r < rows; ++r) {

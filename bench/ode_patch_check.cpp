@@ -124,8 +124,9 @@ void check_hash_space() {
     for (int i = 0; i < count; ++i) {
       bool huge = random32() % 50 == 0;
       bool long_one = random32() % 10 == 0;
-      float sx = huge ? random_between(1000, 5000)
-                      : long_one ? random_between(1, 2000) : random_between(0.01f, 5);
+      float sx = huge       ? random_between(1000, 5000)
+                 : long_one ? random_between(1, 2000)
+                            : random_between(0.01f, 5);
       float sy = huge ? 1 : random_between(0.01f, 5);
       float sz = huge ? random_between(1000, 5000) : random_between(0.01f, 5);
       float x = random_between(-spread, spread), y = random_between(-spread, spread) * 0.1f;

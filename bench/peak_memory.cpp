@@ -9,10 +9,9 @@
 #endif
 
 #if !defined(PHYS_SANITIZER_ALLOCATOR)
-#include <malloc.h>
-
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 
 extern "C" {
 void* __libc_malloc(size_t size);

@@ -1,11 +1,11 @@
 // What physim's recording costs per frame: a picture of the world (--frames, @snapshot) and the
 // trace rows of one step (--trace), against the "update" that each frame follows, in the same run,
 // over 10 to 1000 boxes resting on a 129 x 129 ground.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 #include "tools/plugin_session.h"

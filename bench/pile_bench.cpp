@@ -1,9 +1,9 @@
 // 800 unit boxes created in one spot: every pair of them touches, and the step makes contacts up to
 // its budgets (docs/RELIABILITY.md). One "update" of the pile, which once took 19.6 s and 920 MB.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 

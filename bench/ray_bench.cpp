@@ -2,11 +2,11 @@
 // dispatch, the ray against the space, reply string) against the collide pass of the whole space
 // that a ray test could also run, in the same run, over 10 to 10000 bodies resting on the ground;
 // and "build_ground" against the host calls of its sampling alone.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/resting_bodies.h"
 #include "physics/ray_test.h"
@@ -17,7 +17,8 @@ namespace {
 
 void ray_test_command_path(benchmark::State& state) {
   RestingBodies scene(static_cast<int>(state.range(0)));
-  if (scene.run("test_ray_against_world 1") == "no col") state.SkipWithError("the ray hits nothing");
+  if (scene.run("test_ray_against_world 1") == "no col")
+    state.SkipWithError("the ray hits nothing");
   for (auto _ : state) {
     benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1"));
   }
@@ -49,7 +50,8 @@ void ray_test_across_the_ground(benchmark::State& state) {
   std::string corner = std::to_string(-across / 2);
   scene.run("create_ray 2 " + corner + " " + std::to_string(0.1f * across) + " " + corner +
             " 1 -0.1 1 " + std::to_string(length * 1.01f));
-  if (scene.run("test_ray_against_world 2") == "no col") state.SkipWithError("the ray hits nothing");
+  if (scene.run("test_ray_against_world 2") == "no col")
+    state.SkipWithError("the ray hits nothing");
   for (auto _ : state) {
     benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 2"));
   }

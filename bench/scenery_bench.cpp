@@ -5,11 +5,11 @@
 // links our patched ODE, phys_scenery_bench_unpatched Debian's ODE as it comes (scripts/bench-ode
 // runs both in turn). Each benchmark reports the peak growth of the heap during one update as the
 // counter "peak_MB".
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <new>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
 #include "bench/peak_memory.h"

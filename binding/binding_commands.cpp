@@ -1,9 +1,9 @@
 #include "binding/binding_commands.h"
-#include "protocol/reply_words.h"
 
 #include "binding/find_bone.h"
 #include "binding/sync_bound_bodies.h"
 #include "physics/physics_context.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 namespace {

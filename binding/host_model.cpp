@@ -20,7 +20,8 @@ HostAddress host_model_record(const HostApi& host, HostHandle unit) {
   return follow(record, k_second_link_model);
 }
 
-bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offset, uint32_t* value) {
+bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offset,
+                            uint32_t* value) {
   HostAddress tables = follow(host_model_record(host, unit), k_model_name_tables);
   if (tables == 0) return false;
   *value = host_read_u32(tables + offset);

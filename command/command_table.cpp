@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "binding/binding_commands.h"
-#include "protocol/command_call.h"
+#include "binding/update_command.h"
 #include "physics/body_commands.h"
 #include "physics/contact_commands.h"
 #include "physics/ground_commands.h"
@@ -12,7 +12,7 @@
 #include "physics/shape_commands.h"
 #include "physics/static_geom_commands.h"
 #include "physics/world_digest.h"
-#include "binding/update_command.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 namespace {
@@ -26,7 +26,9 @@ constexpr ArgSpec ray_id = arg(ArgKind::integer, "ray id");
 constexpr ArgSpec coordinate(std::string_view name) {
   return arg(ArgKind::coordinate, name, "world units");
 }
-constexpr ArgSpec length(std::string_view name) { return arg(ArgKind::length, name, "world units"); }
+constexpr ArgSpec length(std::string_view name) {
+  return arg(ArgKind::length, name, "world units");
+}
 constexpr ArgSpec velocity(std::string_view name, std::string_view unit) {
   return arg(ArgKind::velocity, name, unit);
 }
@@ -41,8 +43,8 @@ constexpr CommandSpec command(std::string_view name, CommandId id, CommandHandle
                               std::initializer_list<ArgSpec> args, Replies reply, bool needs_world,
                               InPass in_pass, std::string_view summary,
                               WorldObject makes = WorldObject::none) {
-  CommandSpec spec{name,        id,      handler, {},    0, reply.form, reply.words,
-                   needs_world, in_pass, summary, makes};
+  CommandSpec spec{name,        id,          handler, {},      0,    reply.form,
+                   reply.words, needs_world, in_pass, summary, makes};
   for (const ArgSpec& a : args) spec.args[spec.arg_count++] = a;
   return spec;
 }
@@ -76,8 +78,8 @@ constexpr CommandSpec k_table[] = {
             R::ok_or_not_found, world, P::defer,
             "Destroys the body; its shapes stay behind as static geometry."),
     command("set_position", CommandId::set_position, handle_set_position,
-            {body_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok_or_not_found,
-            world, P::serve, "Places the body's centre."),
+            {body_id, coordinate("x"), coordinate("y"), coordinate("z")}, R::ok_or_not_found, world,
+            P::serve, "Places the body's centre."),
     command("build_ground", CommandId::build_ground, handle_build_ground,
             {arg(K::real, "width", "game units"), arg(K::real, "depth", "game units"),
              arg(K::real, "step", "game units")},
@@ -109,13 +111,12 @@ constexpr CommandSpec k_table[] = {
             R::ok, world, P::serve, "Sets the offset added when placing the bound unit or bone."),
     command("get_position", CommandId::get_position, handle_get_position, {body_id},
             R::three_reals_or_not_found, world, P::serve, "Replies the body's position."),
-    command("register_on_collision", CommandId::register_on_collision,
-            handle_register_on_collision, {arg(K::integer, "callback handle")}, R::ok, no_world,
-            P::serve,
+    command("register_on_collision", CommandId::register_on_collision, handle_register_on_collision,
+            {arg(K::integer, "callback handle")}, R::ok, no_world, P::serve,
             "Registers a host callback that runs for every recorded contact.",
             WorldObject::callback),
-    command("get_last_contact_info", CommandId::get_last_contact_info,
-            handle_get_last_contact_info, {}, R::contact_info, no_world, P::serve,
+    command("get_last_contact_info", CommandId::get_last_contact_info, handle_get_last_contact_info,
+            {}, R::contact_info, no_world, P::serve,
             "Replies both body ids, position, normal and depth of the last contact."),
     command("create_ball_joint", CommandId::create_ball_joint, handle_create_ball_joint,
             {arg(K::integer, "first body id"), arg(K::integer, "second body id")},
@@ -135,9 +136,11 @@ constexpr CommandSpec k_table[] = {
              arg(K::real, "fy", "world force units"), arg(K::real, "fz", "world force units")},
             R::ok_or_not_found, world, P::serve, "Adds a force that acts during the next step."),
     command("get_linear_velocity", CommandId::get_linear_velocity, handle_get_linear_velocity,
-            {body_id}, R::three_reals_or_not_found, world, P::serve, "Replies the body's linear velocity."),
-    command("get_rotation", CommandId::get_rotation, handle_get_rotation, {body_id}, R::three_reals_or_not_found,
-            world, P::serve, "Replies the first row of the body's rotation matrix."),
+            {body_id}, R::three_reals_or_not_found, world, P::serve,
+            "Replies the body's linear velocity."),
+    command("get_rotation", CommandId::get_rotation, handle_get_rotation, {body_id},
+            R::three_reals_or_not_found, world, P::serve,
+            "Replies the first row of the body's rotation matrix."),
     command("create_geom_box", CommandId::create_geom_box, handle_create_geom_box,
             {geom_id, length("lx"), length("ly"), length("lz")}, R::ok, world, P::serve,
             "Creates a static box at the origin under the id.", WorldObject::geom),
@@ -163,8 +166,8 @@ constexpr CommandSpec k_table[] = {
              arg(K::real, "direction x"), arg(K::real, "direction y"), arg(K::real, "direction z"),
              length("length")},
             R::ok, world, P::serve, "Creates a ray under the id.", WorldObject::ray),
-    command("remove_ray", CommandId::remove_ray, handle_remove_ray, {ray_id}, R::ok, world, P::defer,
-            "Destroys the ray stored under the id."),
+    command("remove_ray", CommandId::remove_ray, handle_remove_ray, {ray_id}, R::ok, world,
+            P::defer, "Destroys the ray stored under the id."),
     command("test_ray_against_world", CommandId::test_ray_against_world,
             handle_test_ray_against_world, {ray_id}, R::ray_hit, world, P::serve,
             "Replies the nearest hit of the ray, or \"no col\"."),
@@ -188,9 +191,8 @@ constexpr CommandSpec k_table[] = {
             R::ok_or_not_found, world, P::serve,
             "Sets the body's mass to that of a box of this total mass."),
     command("set_mass_sphere", CommandId::set_mass_sphere, handle_set_mass_sphere,
-            {body_id, length("radius"), arg(K::mass, "mass", "mass units")},
-            R::ok_or_not_found, world, P::serve,
-            "Sets the body's mass to that of a sphere of this total mass."),
+            {body_id, length("radius"), arg(K::mass, "mass", "mass units")}, R::ok_or_not_found,
+            world, P::serve, "Sets the body's mass to that of a sphere of this total mass."),
     command("get_lc_b1", CommandId::get_lc_b1, handle_get_lc_b1, {}, R::id_or_zero, no_world,
             P::serve, "Replies the body id of the last contact's first geom."),
     command("get_lc_g1", CommandId::get_lc_g1, handle_get_lc_g1, {}, R::id_or_zero, no_world,
@@ -203,8 +205,8 @@ constexpr CommandSpec k_table[] = {
             P::serve, "Replies the last contact's position."),
     command("get_lc_n", CommandId::get_lc_n, handle_get_lc_n, {}, R::three_reals, no_world,
             P::serve, "Replies the last contact's normal."),
-    command("get_world_digest", CommandId::get_world_digest, handle_get_world_digest, {},
-            R::digest, world, P::serve,
+    command("get_world_digest", CommandId::get_world_digest, handle_get_world_digest, {}, R::digest,
+            world, P::serve,
             "Replies a digest of the whole world, to compare between players' machines."),
 };
 static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);

@@ -9,11 +9,11 @@
 
 #include "command/command_table.h"
 #include "host/float_control.h"
-#include "protocol/command_call.h"
-#include "protocol/reply_words.h"
 #include "physics/object_caps.h"
 #include "physics/physics_context.h"
 #include "physics/world.h"
+#include "protocol/command_call.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 namespace {

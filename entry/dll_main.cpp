@@ -1,9 +1,8 @@
 // The plug-in's entry in the game process: finds Game.dll, fills the host operations, prints the
 // banner and hooks the host's string function and its second native, one transaction each; once a
 // hook is in place, pins the plug-in in the process.
-#include <windows.h>
-
 #include <new>
+#include <windows.h>
 
 #include "entry/attach_plugin.h"
 #include "host/host_api.h"

@@ -5,9 +5,9 @@
 
 #include "command/dispatch.h"
 #include "host/float_control.h"
+#include "physics/physics_context.h"
 #include "protocol/reply_words.h"
 #include "text/diagnostics.h"
-#include "physics/physics_context.h"
 
 namespace phys {
 namespace {

@@ -38,7 +38,8 @@ bool ground_too_fine(std::string_view host_string) {
   float width = parse_real(tokens[1]), depth = parse_real(tokens[2]);
   float step = parse_real(tokens[3]);
   if (!(step >= k_fuzz_ground_min_step)) return true;
-  double samples = (static_cast<double>(width) / step + 1) * (static_cast<double>(depth) / step + 1);
+  double samples =
+      (static_cast<double>(width) / step + 1) * (static_cast<double>(depth) / step + 1);
   return !(samples <= k_fuzz_ground_max_samples);
 }
 
@@ -85,7 +86,8 @@ void BudgetedGame::call(std::string_view host_string) {
 std::string BudgetedGame::read_file(const std::string& path, std::string* text) {
   if (files_) {
     std::string_view name = path;
-    name.remove_prefix(name.find_last_of('/') == std::string_view::npos ? 0 : name.find_last_of('/') + 1);
+    name.remove_prefix(
+        name.find_last_of('/') == std::string_view::npos ? 0 : name.find_last_of('/') + 1);
     for (const FuzzFile& file : k_files) {
       if (file.name == name) {
         *text = std::string(file.text);

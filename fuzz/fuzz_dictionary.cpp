@@ -1,6 +1,6 @@
-// Writes the libFuzzer dictionary of the command and script targets: the prefix, every command name from the
-// command table (alone and as the start of a host string), every reply word, and the script
-// directives. With --check FILE it instead compares FILE with what it would write.
+// Writes the libFuzzer dictionary of the command and script targets: the prefix, every command name
+// from the command table (alone and as the start of a host string), every reply word, and the
+// script directives. With --check FILE it instead compares FILE with what it would write.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,11 +13,43 @@
 namespace {
 
 constexpr std::string_view k_other_words[] = {
-    "phys: ", "ver", "init", "@callback ", "@repeat ", "@terrain flat ", "@terrain plane ",
-    " <<END\n", "\nEND\n", "v ", "vn ", "f ", "1//1 2//1 3//1", "nan", "inf", "-0", "1e39",
-    "100001", "0x1p127", "@include ", "@mesh ", "@end\n", "@terrain pgm ", "@unit ",
-    "@show unit ", "@show bone ", "@remove unit ", "@null", "@second ", "@snapshot a.svg",
-    "hill.pgm", "hill5.pgm", "tile.obj", "part.phys", "\r\n", "\xEF\xBB\xBF", " first Root",
+    "phys: ",
+    "ver",
+    "init",
+    "@callback ",
+    "@repeat ",
+    "@terrain flat ",
+    "@terrain plane ",
+    " <<END\n",
+    "\nEND\n",
+    "v ",
+    "vn ",
+    "f ",
+    "1//1 2//1 3//1",
+    "nan",
+    "inf",
+    "-0",
+    "1e39",
+    "100001",
+    "0x1p127",
+    "@include ",
+    "@mesh ",
+    "@end\n",
+    "@terrain pgm ",
+    "@unit ",
+    "@show unit ",
+    "@show bone ",
+    "@remove unit ",
+    "@null",
+    "@second ",
+    "@snapshot a.svg",
+    "hill.pgm",
+    "hill5.pgm",
+    "tile.obj",
+    "part.phys",
+    "\r\n",
+    "\xEF\xBB\xBF",
+    " first Root",
 };
 
 // "\\xHH" for a byte outside ASCII.
@@ -30,11 +62,16 @@ std::string hex_byte(char c) {
 void add(std::string& out, std::string_view word) {
   out += '"';
   for (char c : word) {
-    if (c == '\n') out += "\\x0A";
-    else if (c == '\r') out += "\\x0D";
-    else if (static_cast<unsigned char>(c) >= 0x80) out += hex_byte(c);
-    else if (c == '"' || c == '\\') (out += '\\') += c;
-    else out += c;
+    if (c == '\n')
+      out += "\\x0A";
+    else if (c == '\r')
+      out += "\\x0D";
+    else if (static_cast<unsigned char>(c) >= 0x80)
+      out += hex_byte(c);
+    else if (c == '"' || c == '\\')
+      (out += '\\') += c;
+    else
+      out += c;
   }
   out += "\"\n";
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "physics/mesh_loader.h"
 #include "protocol/arguments.h"
 #include "text/diagnostics.h"
-#include "physics/mesh_loader.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ bool in_bound(const phys::MeshVector& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   phys::set_diagnostic_target({drop_diagnostics, nullptr});
   phys::MeshLibrary library(1);  // one mesh loaded before, so ids start at 1
-  int32_t id = phys::load_mesh_text(library, std::string_view(reinterpret_cast<const char*>(data), size));
+  int32_t id =
+      phys::load_mesh_text(library, std::string_view(reinterpret_cast<const char*>(data), size));
   if (id == -1) {
     require(library.size() == 1);
   } else {

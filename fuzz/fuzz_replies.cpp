@@ -50,16 +50,15 @@ bool reply_in_grammar(std::string_view text, std::string_view reply) {
 std::string transcript_of(std::string_view input) {
   std::string transcript;
   phys::run_fuzz_script(input, false, [&](phys::BudgetedGame& game) {
-    game.session().game.on_result = [&](int depth, std::string_view text,
-                                        std::string_view result) {
+    game.session().game.on_result = [&](int depth, std::string_view text, std::string_view result) {
       // Past the call budget the string function answers the handle 0 itself.
       if (text.substr(0, k_prefix.size()) != k_prefix || phys::BudgetedGame::budget_spent()) {
         return;
       }
       if (!reply_in_grammar(text, result)) {
         std::fprintf(stderr, "reply \"%.*s\" to \"%.*s\" fits no form of the command\n",
-                     static_cast<int>(result.size()), result.data(),
-                     static_cast<int>(text.size()), text.data());
+                     static_cast<int>(result.size()), result.data(), static_cast<int>(text.size()),
+                     text.data());
         __builtin_trap();
       }
       transcript += std::to_string(depth);

@@ -38,7 +38,9 @@ inline FloatControl read_float_control() {
 
 // The clobber keeps the compiler from moving memory accesses, and so the arithmetic that feeds
 // them, across the switch.
-inline void write_mxcsr(uint32_t mxcsr) { __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory"); }
+inline void write_mxcsr(uint32_t mxcsr) {
+  __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+}
 inline void write_x87(uint16_t x87) { __asm__ volatile("fldcw %0" : : "m"(x87) : "memory"); }
 #else
 inline FloatControl read_float_control() { return k_plugin_float_control; }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The host's register call form for its first three operations, and the caller-cleans stack form for
-// the rest. Only 32-bit Windows has a choice; elsewhere both are the platform's one convention.
+// The host's register call form for its first three operations, and the caller-cleans stack form
+// for the rest. Only 32-bit Windows has a choice; elsewhere both are the platform's one convention.
 #if defined(_WIN32) && defined(__i386__)
 #define PHYS_HOST_REGISTER_CALL __fastcall
 #define PHYS_HOST_STACK_CALL __cdecl

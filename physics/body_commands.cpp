@@ -1,11 +1,11 @@
 #include "physics/body_commands.h"
-#include "protocol/reply_words.h"
 
 #include <cmath>
 
 #include "physics/lookups.h"
 #include "physics/removal.h"
 #include "physics/world_bounds.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 namespace {

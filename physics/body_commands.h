@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "protocol/command_call.h"
 #include "physics/body_record.h"
+#include "protocol/command_call.h"
 
 namespace phys {
 

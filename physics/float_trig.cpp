@@ -8,9 +8,9 @@ namespace {
 
 // pi/2 in three parts: the first two have their low bits zero, so k times them is exact for the
 // k that the short reduction allows, and the third carries the rest.
-constexpr double k_pio2_1 = 1.57079632673412561417e+00;   // first 33 bits of pi/2
-constexpr double k_pio2_2 = 6.07710050630396597660e-11;   // next 33 bits
-constexpr double k_pio2_3 = 2.02226624879595063154e-21;   // the rest of pi/2
+constexpr double k_pio2_1 = 1.57079632673412561417e+00;  // first 33 bits of pi/2
+constexpr double k_pio2_2 = 6.07710050630396597660e-11;  // next 33 bits
+constexpr double k_pio2_3 = 2.02226624879595063154e-21;  // the rest of pi/2
 constexpr double k_two_over_pi = 6.36619772367581382433e-01;
 // Past this |x| the quotient needs more bits than the exact products allow: |x| is first brought
 // below 2 pi by an exact remainder.
@@ -63,10 +63,22 @@ void float_sin_cos(float x, float* sine, float* cosine) {
   const double s = sin_near_zero(r);
   const double c = cos_near_zero(r);
   switch (k & 3) {
-    case 0: *sine = static_cast<float>(s); *cosine = static_cast<float>(c); break;
-    case 1: *sine = static_cast<float>(c); *cosine = static_cast<float>(-s); break;
-    case 2: *sine = static_cast<float>(-s); *cosine = static_cast<float>(-c); break;
-    default: *sine = static_cast<float>(-c); *cosine = static_cast<float>(s); break;
+    case 0:
+      *sine = static_cast<float>(s);
+      *cosine = static_cast<float>(c);
+      break;
+    case 1:
+      *sine = static_cast<float>(c);
+      *cosine = static_cast<float>(-s);
+      break;
+    case 2:
+      *sine = static_cast<float>(-s);
+      *cosine = static_cast<float>(-c);
+      break;
+    default:
+      *sine = static_cast<float>(-c);
+      *cosine = static_cast<float>(s);
+      break;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {
@@ -69,8 +69,8 @@ dGeomID build_ground_heightfield(PhysicsContext& ctx) {
   // The heightfield's local X becomes world -Z after the turn, so it takes game Y's extent and
   // sample count, and its local Z (world X) takes game X's. For a square ground both are equal.
   dGeomHeightfieldDataBuildCallback(data, &grid, ground_height_sample, grid.depth * k_game_to_world,
-                                    grid.width * k_game_to_world, grid.samples_y, grid.samples_x,
-                                    1, 0, 0, 0);
+                                    grid.width * k_game_to_world, grid.samples_y, grid.samples_x, 1,
+                                    0, 0, 0);
   dGeomID geom = dCreateHeightfield(ctx.space, data, 1);
   dQuaternion turn;
   dQFromAxisAndAngle(turn, 0, 1, 0, k_ground_turn);

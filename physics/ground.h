@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/physics_context.h"
 #include "physics/world_scale.h"
 #include "protocol/arguments.h"
-#include "physics/physics_context.h"
 
 namespace phys {
 

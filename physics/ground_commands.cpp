@@ -1,7 +1,7 @@
 #include "physics/ground_commands.h"
-#include "protocol/reply_words.h"
 
 #include "physics/ground.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 

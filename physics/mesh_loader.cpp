@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "protocol/arguments.h"
-#include "text/number_text.h"
 #include "text/diagnostics.h"
+#include "text/number_text.h"
 
 namespace phys {
 namespace {
@@ -95,8 +95,8 @@ bool has_nonzero_mantissa(std::string_view number) {
   size_t i = 0;
   while (i < number.size() && is_space(number[i])) ++i;
   if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
-  bool hex = number.size() - i >= 2 && number[i] == '0' &&
-             (number[i + 1] == 'x' || number[i + 1] == 'X');
+  bool hex =
+      number.size() - i >= 2 && number[i] == '0' && (number[i + 1] == 'x' || number[i + 1] == 'X');
   if (hex) i += 2;
   for (; i < number.size(); ++i) {
     char c = number[i];
@@ -219,7 +219,9 @@ struct MeshReader {
   // Lines are told apart by their first token, which must be "v", "vn" or "f" exactly; a bare
   // "v", "vn" or "f" counts as nothing in the first pass and has no values to read.
   MeshFault read_line(std::string_view line) {
-    auto rest = [&](size_t skip) { return LineCursor{line.data() + skip, line.data() + line.size()}; };
+    auto rest = [&](size_t skip) {
+      return LineCursor{line.data() + skip, line.data() + line.size()};
+    };
     if (line.starts_with("v ")) {
       assert(record.vertices.size() < vertex_count);
       LineCursor cursor = rest(2);
@@ -300,9 +302,10 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_
       return -1;
     }
     if (size_t bytes = mesh_record_bytes(record); bytes > byte_room) {
-      diagnostic("[PHYSICS] load_trimesh failed: the mesh library is full (%u more bytes, room "
-                 "for %u)\n",
-                 static_cast<unsigned>(bytes), static_cast<unsigned>(byte_room));
+      diagnostic(
+          "[PHYSICS] load_trimesh failed: the mesh library is full (%u more bytes, room "
+          "for %u)\n",
+          static_cast<unsigned>(bytes), static_cast<unsigned>(byte_room));
       return -1;
     }
     Lines lines(text);

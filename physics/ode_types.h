@@ -5,7 +5,8 @@
 
 static_assert(sizeof(dReal) == 4, "ODE must be built in single precision");
 #if defined(__i386__) || defined(_M_IX86)
-static_assert(sizeof(dContact) == 128, "a dContact of single-precision ODE is 128 bytes on 32 bits");
+static_assert(sizeof(dContact) == 128,
+              "a dContact of single-precision ODE is 128 bytes on 32 bits");
 #endif
 
 namespace phys {

@@ -1,5 +1,4 @@
 #include "physics/ray_commands.h"
-#include "protocol/reply_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include "physics/lookups.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 namespace {
@@ -55,8 +55,9 @@ void handle_create_ray(CommandCall& call) {
   PhysicsContext& ctx = call.ctx;
   dGeomID ray = dCreateRay(ctx.space, call.real_arg(8));
   set_geom_bits(ray);
-  dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4), static_cast<float>(dx / norm),
-              static_cast<float>(dy / norm), static_cast<float>(dz / norm));
+  dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4),
+              static_cast<float>(dx / norm), static_cast<float>(dy / norm),
+              static_cast<float>(dz / norm));
   // A ray the id held before stays in the space, unnamed.
   ctx.rays[call.int_arg(1)] = ray;
   ++ctx.ray_count;

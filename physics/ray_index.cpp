@@ -197,8 +197,7 @@ void RayIndex::rebuild() {
     if (s.place == Place::tree && !s.geom) {
       s = Slot{};
       free_slots_.push_back(slot);
-    } else if (s.geom && (s.place == Place::tree || s.place == Place::loose) &&
-               finite_box(s.box)) {
+    } else if (s.geom && (s.place == Place::tree || s.place == Place::loose) && finite_box(s.box)) {
       scratch_.push_back(slot);
     }
   }
@@ -289,16 +288,20 @@ const std::vector<dGeomID>& RayIndex::candidates(const RaySegment& segment) {
   };
   if (!pairs_.empty() && segment_reaches(segment, node(k_root).box)) {
     stack_.clear();
-    if (node(k_root).link >= 0) stack_.push_back(k_root);
-    else take_leaf(node(k_root).link);
+    if (node(k_root).link >= 0)
+      stack_.push_back(k_root);
+    else
+      take_leaf(node(k_root).link);
     while (!stack_.empty()) {
       int32_t first = node(stack_.back()).link;
       stack_.pop_back();
       for (int32_t id = first; id <= first + 1; ++id) {
         const Node& child = node(id);
         if (!segment_reaches(segment, child.box)) continue;
-        if (child.link >= 0) stack_.push_back(id);
-        else take_leaf(child.link);
+        if (child.link >= 0)
+          stack_.push_back(id);
+        else
+          take_leaf(child.link);
       }
     }
   }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "text/diagnostics.h"
 #include "physics/ground.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {

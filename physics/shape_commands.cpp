@@ -1,11 +1,11 @@
 #include "physics/shape_commands.h"
-#include "protocol/reply_words.h"
 
 #include <cmath>
 
 #include "physics/body_commands.h"
-#include "text/diagnostics.h"
 #include "physics/lookups.h"
+#include "protocol/reply_words.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {

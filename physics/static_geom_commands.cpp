@@ -1,9 +1,9 @@
 #include "physics/static_geom_commands.h"
-#include "protocol/reply_words.h"
 
 #include "physics/lookups.h"
 #include "physics/mesh_geom.h"
 #include "physics/removal.h"
+#include "protocol/reply_words.h"
 
 namespace phys {
 namespace {

@@ -37,9 +37,10 @@ int take_contacts(PhysicsContext& ctx, int wanted) {
   budget.contacts += granted;
   if (granted < static_cast<size_t>(wanted) && !budget.contacts_spent) {
     budget.contacts_spent = true;
-    diagnostic("[PHYSICS] update: %u contact joints made, the most a step takes; the step goes "
-               "on with fewer contacts\n",
-               static_cast<unsigned>(budget.contacts));
+    diagnostic(
+        "[PHYSICS] update: %u contact joints made, the most a step takes; the step goes "
+        "on with fewer contacts\n",
+        static_cast<unsigned>(budget.contacts));
   }
   return static_cast<int>(granted);
 }

@@ -7,13 +7,13 @@
 #include "host/float_control.h"
 #include "physics/contact_filter.h"
 #include "physics/contact_report.h"
-#include "text/diagnostics.h"
 #include "physics/geom_lifetime.h"
 #include "physics/ode_allocator.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "physics/step_budget.h"
 #include "physics/world_bounds.h"
+#include "text/diagnostics.h"
 
 namespace phys {
 namespace {
@@ -155,11 +155,10 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   fill_contact_surface(contacts);
   // A ray meets the ground as in a ray test: at its nearest crossing, found piece by piece, since
   // in one piece a long ray over the ground would cost the square of its length on every step.
-  bool ray_on_ground = (c1 == dRayClass && c2 == dHeightfieldClass) ||
-                       (c1 == dHeightfieldClass && c2 == dRayClass);
-  int count = ray_on_ground
-                  ? collide_ray_with_heightfield(ctx, o1, o2, contacts[0].geom)
-                  : dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
+  bool ray_on_ground =
+      (c1 == dRayClass && c2 == dHeightfieldClass) || (c1 == dHeightfieldClass && c2 == dRayClass);
+  int count = ray_on_ground ? collide_ray_with_heightfield(ctx, o1, o2, contacts[0].geom)
+                            : dCollide(o1, o2, k_max_contacts, &contacts[0].geom, sizeof(dContact));
   count = keep_usable_contacts(contacts, count);
   if (count == 0) return;
 

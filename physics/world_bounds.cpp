@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "protocol/arguments.h"
 #include "physics/body_record.h"
+#include "protocol/arguments.h"
 #include "text/diagnostics.h"
 
 namespace phys {
@@ -32,8 +32,10 @@ bool body_state_finite(dBodyID body) {
 
 void set_geoms_enabled(dBodyID body, bool enabled) {
   for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom)) {
-    if (enabled) dGeomEnable(geom);
-    else dGeomDisable(geom);
+    if (enabled)
+      dGeomEnable(geom);
+    else
+      dGeomDisable(geom);
   }
 }
 

@@ -29,7 +29,9 @@ class DigestWriter {
   void add_int(int32_t value) { add<sizeof value>(&value); }
   void add_flag(bool value) { buffer_[used_++] = value ? 1 : 0; }
   template <size_t count>
-  void add_reals(const dReal* values) { add<count * sizeof(dReal)>(values); }
+  void add_reals(const dReal* values) {
+    add<count * sizeof(dReal)>(values);
+  }
   // The nine entries of a rotation matrix, without the padding of its rows.
   void add_rotation(const dReal* r) {
     add_reals<3>(r);
@@ -104,8 +106,6 @@ uint64_t world_digest(const PhysicsContext& ctx) {
   return out.finish();
 }
 
-void handle_get_world_digest(CommandCall& call) {
-  call.reply_hex64(world_digest(call.ctx));
-}
+void handle_get_world_digest(CommandCall& call) { call.reply_hex64(world_digest(call.ctx)); }
 
 }  // namespace phys

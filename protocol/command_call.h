@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "protocol/arguments.h"
-#include "text/text_format.h"
 #include "protocol/reply_words.h"
+#include "text/text_format.h"
 
 namespace phys {
 
@@ -29,13 +29,13 @@ class CommandCall {
   const std::string_view text;
 
   // Token i of the text cut at blanks (token 0 is the name); a missing token reads as empty.
-  std::string_view token(size_t i) const { return i < token_count_ ? tokens_[i] : std::string_view(); }
+  std::string_view token(size_t i) const {
+    return i < token_count_ ? tokens_[i] : std::string_view();
+  }
 
   // Argument readers by token position. A reader never fails: what it cannot read reads as 0.
   int32_t int_arg(size_t i) const;
-  float real_arg(size_t i) const {
-    return (read_reals_ >> i) & 1u ? reals_[i] : read_real(i);
-  }
+  float real_arg(size_t i) const { return (read_reals_ >> i) & 1u ? reals_[i] : read_real(i); }
   // Reads token i as a real once and keeps the value for real_arg: the table's argument checks
   // read every real before the handler asks for it again.
   float keep_real(size_t i) {

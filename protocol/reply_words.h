@@ -47,17 +47,20 @@ struct ReplyWordText {
   std::string_view text;
 };
 inline constexpr ReplyWordText k_reply_word_texts[] = {
-    {ReplyWord::not_found, k_reply_not_found}, {ReplyWord::bad_value, k_reply_bad_value},
-    {ReplyWord::no_col, k_reply_no_col},       {ReplyWord::no_world, k_reply_no_world},
-    {ReplyWord::busy, k_reply_busy},           {ReplyWord::no_memory, k_reply_no_memory},
+    {ReplyWord::not_found, k_reply_not_found},
+    {ReplyWord::bad_value, k_reply_bad_value},
+    {ReplyWord::no_col, k_reply_no_col},
+    {ReplyWord::no_world, k_reply_no_world},
+    {ReplyWord::busy, k_reply_busy},
+    {ReplyWord::no_memory, k_reply_no_memory},
     {ReplyWord::ode_failed, k_reply_ode_failed},
 };
 
 // Every reply word the plug-in gives, "ver"'s and unknown commands' included.
 inline constexpr std::string_view k_all_reply_words[] = {
-    k_reply_ok,        k_reply_null,   k_reply_not_found,    k_reply_no_col, k_reply_ode_failed,
-    k_reply_no_world,  k_reply_bad_value, k_reply_busy,      k_reply_no_memory,
-    k_reply_refused_mesh, k_reply_no_id, k_version,
+    k_reply_ok,         k_reply_null,         k_reply_not_found, k_reply_no_col,
+    k_reply_ode_failed, k_reply_no_world,     k_reply_bad_value, k_reply_busy,
+    k_reply_no_memory,  k_reply_refused_mesh, k_reply_no_id,     k_version,
 };
 
 }  // namespace phys

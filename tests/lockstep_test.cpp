@@ -1,12 +1,12 @@
 // Lockstep: the same commands give the same replies, and the same world digests, in a session that
 // has played other matches before as in a fresh one.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/plugin_test.h"
 
@@ -77,7 +77,8 @@ std::vector<std::string> box_pile(RecordedSession& session, const char* step) {
   }
   for (int i = 0; i < 300; ++i) session.run(std::string("update ") + step);
   std::vector<std::string> positions;
-  for (int i = 0; i < 30; ++i) positions.push_back(session.run("get_position " + std::to_string(i + 1)));
+  for (int i = 0; i < 30; ++i)
+    positions.push_back(session.run("get_position " + std::to_string(i + 1)));
   return positions;
 }
 
@@ -120,7 +121,8 @@ class CommandStream {
   uint32_t pick(uint32_t count) { return random_() % count; }
   std::string id() { return std::to_string(static_cast<int>(pick(14)) - 3); }
   std::string real(int low, int high) {
-    return std::to_string(low + static_cast<int>(pick(static_cast<uint32_t>(high - low) * 8)) / 8.0);
+    return std::to_string(low +
+                          static_cast<int>(pick(static_cast<uint32_t>(high - low) * 8)) / 8.0);
   }
   std::string reals(int count, int low, int high) {
     std::string out;
@@ -130,11 +132,13 @@ class CommandStream {
 
   std::string next_command(const std::vector<std::string>& meshes) {
     switch (pick(30)) {
-      case 0: case 1: return "create_body " + id();
+      case 0:
+      case 1: return "create_body " + id();
       case 2: return "set_shape_box " + id() + reals(3, 1, 3);
       case 3: return "set_shape_sphere " + id() + reals(1, 1, 2);
       case 4: return "set_shape_capsule " + id() + reals(2, 1, 2);
-      case 5: case 6: return "set_position " + id() + reals(3, -4, 6);
+      case 5:
+      case 6: return "set_position " + id() + reals(3, -4, 6);
       case 7: return "set_linear_vel " + id() + reals(3, -5, 5);
       case 8: return "set_angular_vel " + id() + reals(3, -5, 5);
       case 9: return "set_rotation " + id() + reals(3, -3, 3);
@@ -146,18 +150,23 @@ class CommandStream {
       case 15: return "remove_geom " + id();
       case 16: return "create_ray " + id() + reals(3, -4, 4) + reals(3, -1, 2) + reals(1, 1, 20);
       case 17: return "test_ray_against_world " + id();
-      case 18: return pick(2) ? "add_ignore_body_by_rays " + id() : "remove_ignore_geom_by_rays " + id();
+      case 18:
+        return pick(2) ? "add_ignore_body_by_rays " + id() : "remove_ignore_geom_by_rays " + id();
       case 19: return pick(2) ? "add_ignore_geom_by_rays " + id() : "remove_ray " + id();
       case 20:
         return "load_trimesh \nv -3 0 -3\nv 3 0 -3\nv 3 " + real(0, 2) +
                " 3\nv -3 0 3\nf 1 2 3\nf 1 3 4";
       case 21: {
         if (meshes.empty()) return "get_lc_g2";
-        return "create_geom_trimesh " + id() + " " + meshes[pick(static_cast<uint32_t>(meshes.size()))];
+        return "create_geom_trimesh " + id() + " " +
+               meshes[pick(static_cast<uint32_t>(meshes.size()))];
       }
       case 22: return pick(4) ? "register_on_collision 3" : "build_ground 1024 1024 64";
-      case 23: return pick(2) ? "assign_unit " + id() + " 7" : "assign_body_to_bone " + id() + " 7 Hand";
-      case 24: return pick(2) ? "freeze_rotations " + id() + " 1" : "set_body_damping " + id() + reals(2, 0, 1);
+      case 23:
+        return pick(2) ? "assign_unit " + id() + " 7" : "assign_body_to_bone " + id() + " 7 Hand";
+      case 24:
+        return pick(2) ? "freeze_rotations " + id() + " 1"
+                       : "set_body_damping " + id() + reals(2, 0, 1);
       case 25: return pick(2) ? "set_mass_box " + id() + reals(4, 1, 3) : "get_last_contact_info";
       case 26: return pick(2) ? "get_position " + id() : "get_rotation " + id();
       default: return std::string("update ") + (pick(2) ? "0.02" : "0.0125");

@@ -2,12 +2,12 @@
 // the diagnostic lines it printed collected.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "text/diagnostics.h"
 #include "tools/plugin_session.h"

@@ -148,8 +148,9 @@ size_t parse_unsigned(std::string_view text, T* value) {
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     // Hexadecimal float: "0x" must be followed by a hex digit (or a point and one), else only the
     // leading "0" is a number.
-    bool has_digits = text.size() > 2 && (is_hex_digit(text[2]) ||
-                                          (text[2] == '.' && text.size() > 3 && is_hex_digit(text[3])));
+    bool has_digits =
+        text.size() > 2 &&
+        (is_hex_digit(text[2]) || (text[2] == '.' && text.size() > 3 && is_hex_digit(text[3])));
     if (has_digits) {
       // libstdc++ reads "p+-3" as an exponent; only the number strtod would read is handed on.
       auto result = std::from_chars(first + 2, first + 2 + hex_number_length(text.substr(2)),

@@ -1,5 +1,5 @@
-// Reading and printing numbers the way the C library does on the C locale, but with the same bytes on
-// every platform and without depending on the process locale.
+// Reading and printing numbers the way the C library does on the C locale, but with the same bytes
+// on every platform and without depending on the process locale.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // A small printf for the system's fixed formats: %f, %d, %u, %s and %%, with the numbers printed by
-// number_text so that every platform writes the same bytes. Output is always bounded and terminated.
+// number_text so that every platform writes the same bytes. Output is always bounded and
+// terminated.
 #pragma once
 
 #include <cstdarg>

@@ -72,9 +72,9 @@ std::string_view reading(ArgKind kind) {
   }
 }
 
-constexpr ArgKind k_all_kinds[] = {ArgKind::integer,  ArgKind::real,     ArgKind::coordinate,
-                                   ArgKind::length,   ArgKind::mass,     ArgKind::velocity,
-                                   ArgKind::step,     ArgKind::text,     ArgKind::mesh_text};
+constexpr ArgKind k_all_kinds[] = {ArgKind::integer, ArgKind::real, ArgKind::coordinate,
+                                   ArgKind::length,  ArgKind::mass, ArgKind::velocity,
+                                   ArgKind::step,    ArgKind::text, ArgKind::mesh_text};
 
 // The kind's name, with how it is read when the name does not say it.
 std::string kind_text(ArgKind kind) {
@@ -89,7 +89,8 @@ std::string form_text(ReplyForm form) {
     case ReplyForm::contact_info:
       return "\"%u %u %f %f %f %f %f %f %f\": both body ids, position, normal, depth";
     case ReplyForm::id_or_zero: return "an id, \"%d\", or \"0\"";
-    case ReplyForm::mesh_id: return "the new mesh id in decimal, or \"-1\" when the text is refused";
+    case ReplyForm::mesh_id:
+      return "the new mesh id in decimal, or \"-1\" when the text is refused";
     case ReplyForm::digest: return "16 lower-case hex digits";
   }
   return "?";
@@ -203,8 +204,8 @@ std::vector<TextLine> lines_of(std::string_view text) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back({text.substr(start, next - start - (end == std::string_view::npos ? 0 : 1)),
-                     next});
+    lines.push_back(
+        {text.substr(start, next - start - (end == std::string_view::npos ? 0 : 1)), next});
     start = next;
   }
   return lines;
@@ -429,7 +430,8 @@ std::vector<std::string> check_reference(std::string_view text) {
     auto count = std::count_if(sections.begin(), sections.end(),
                                [&](const Section& s) { return s.heading == heading; });
     if (count != 1) {
-      faults.push_back("'" + heading + "' must appear once, not " + std::to_string(count) + " times");
+      faults.push_back("'" + heading + "' must appear once, not " + std::to_string(count) +
+                       " times");
       continue;
     }
     auto section = std::find_if(sections.begin(), sections.end(),
@@ -461,7 +463,8 @@ std::vector<std::string> check_reference(std::string_view text) {
     for (size_t i = words->line; i < end && !found; ++i) {
       found = lines[i].text.substr(0, row.size()) == row;
     }
-    if (!found) faults.push_back("the reply word " + quoted(word) + " has no row under '## Reply words'");
+    if (!found)
+      faults.push_back("the reply word " + quoted(word) + " has no row under '## Reply words'");
   }
   return faults;
 }

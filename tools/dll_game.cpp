@@ -2,13 +2,12 @@
 
 #include "tools/dll_game.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <stdexcept>
+#include <windows.h>
 
 #include "platform/game/game_dll.h"
 
@@ -94,8 +93,10 @@ DllGame::DllGame(ScriptOutput& output, StdoutCapture& capture, const PluginLoad&
     : output_(output), capture_(capture) {
   game_set_result_listener(&DllGame::on_result, this);
   game_set_event_listener(&DllGame::on_event, this);
-  if ((load.string_unhookable && game_make_native_unhookable(PHYS_GAME_STRING_NATIVE_OFFSET) != 0) ||
-      (load.second_unhookable && game_make_native_unhookable(PHYS_GAME_SECOND_NATIVE_OFFSET) != 0)) {
+  if ((load.string_unhookable &&
+       game_make_native_unhookable(PHYS_GAME_STRING_NATIVE_OFFSET) != 0) ||
+      (load.second_unhookable &&
+       game_make_native_unhookable(PHYS_GAME_SECOND_NATIVE_OFFSET) != 0)) {
     *error = "cannot rewrite a native's entry";
     return;
   }
@@ -171,7 +172,8 @@ void DllGame::on_result(void* user, int depth, const char* text, size_t text_len
                         const char* result, size_t length) {
   auto* self = static_cast<DllGame*>(user);
   self->forward_diagnostics();
-  self->output_.result(depth, std::string_view(text, text_length), std::string_view(result, length));
+  self->output_.result(depth, std::string_view(text, text_length),
+                       std::string_view(result, length));
 }
 
 void DllGame::on_event(void* user, int event) {

@@ -32,7 +32,7 @@ class StdoutCapture {
 
 // How the plug-in is loaded.
 struct PluginLoad {
-  std::wstring path;              // the plug-in DLL
+  std::wstring path;               // the plug-in DLL
   bool string_unhookable = false;  // make the string function's entry unhookable first
   bool second_unhookable = false;  // the same for the second native
 };
@@ -60,7 +60,8 @@ class DllGame final : public ScriptGame {
   static void on_result(void* user, int depth, const char* text, size_t text_length,
                         const char* result, size_t length);
   static float terrain_height(void* user, float x, float y);
-  // Hands what the plug-in printed so far to the output, so diagnostics and results keep their order.
+  // Hands what the plug-in printed so far to the output, so diagnostics and results keep their
+  // order.
   void forward_diagnostics();
 
   ScriptOutput& output_;

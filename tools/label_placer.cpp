@@ -26,7 +26,8 @@ void LabelPlacer::for_cells(const LabelBox& box, Visit&& visit) const {
   };
   int x1 = index(box.x + box.width, columns_), y1 = index(box.y + box.height, rows_);
   for (int cx = index(box.x, columns_); cx <= x1; ++cx) {
-    for (int cy = index(box.y, rows_); cy <= y1; ++cy) visit(static_cast<size_t>(cy) * columns_ + cx);
+    for (int cy = index(box.y, rows_); cy <= y1; ++cy)
+      visit(static_cast<size_t>(cy) * columns_ + cx);
   }
 }
 
@@ -52,7 +53,7 @@ void LabelPlacer::keep(const LabelBox& box) {
 
 LabelBox LabelPlacer::place(double x, double y, double gap, double width, double height) {
   // Directions around the anchor, in order of preference: above, right, below, left, corners.
-  constexpr double k_directions[][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0},
+  constexpr double k_directions[][2] = {{0, -1}, {1, 0},   {0, 1}, {-1, 0},
                                         {1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
   constexpr int k_rings = 4;
   LabelBox first{};

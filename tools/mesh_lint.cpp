@@ -11,8 +11,8 @@ std::vector<MeshWarning> lint_mesh_text(std::string_view mesh_text) {
     if (end == std::string_view::npos) end = mesh_text.size();
     std::string_view line = mesh_text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool element = line.substr(0, 2) == "v " || line.substr(0, 3) == "vn " ||
-                   line.substr(0, 2) == "f ";
+    bool element =
+        line.substr(0, 2) == "v " || line.substr(0, 3) == "vn " || line.substr(0, 2) == "f ";
     if (element && line.find("  ") != std::string_view::npos) {
       warnings.push_back({number, "two blanks in a row: the plug-in reads an empty value there"});
     } else if (line.substr(0, 2) == "f ") {

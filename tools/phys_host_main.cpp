@@ -1,17 +1,16 @@
 // phys_host: the Windows host program. Game.dll is loaded with the program; the plug-in DLL is
 // loaded next, the way the game loads it, and a physim script runs by calling the host's string
 // function at its fixed address, printing what physim prints.
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <windows.h>
 
-#include "text/number_text.h"
 #include "platform/game/game_dll.h"
+#include "text/number_text.h"
 #include "tools/dll_game.h"
 #include "tools/runner_main.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "physics/world_scale.h"
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
-#include "physics/world_scale.h"
 #include "tools/update_step.h"
 
 namespace phys {
@@ -33,8 +33,8 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
     std::error_code code;
     std::filesystem::create_directories(recording.frames_directory, code);
     if (code) {
-      *error = "cannot make the frames directory " + recording.frames_directory + ": " +
-               code.message();
+      *error =
+          "cannot make the frames directory " + recording.frames_directory + ": " + code.message();
       return nullptr;
     }
   }
@@ -78,7 +78,8 @@ void PhysimGame::call(std::string_view host_string) {
     WorldFrame frame = read_frame();
     if (page_) page_->add(frame, steps_, seconds_, moment());
     if (frames_) {
-      frames_->add(std::move(frame), "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
+      frames_->add(std::move(frame),
+                   "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
     }
   }
   if (trace_) trace_->write_step(ctx, steps_, seconds_);
@@ -122,9 +123,10 @@ WorldFrame PhysimGame::read_frame() {
     for (const std::string& name : unit.bone_names) {
       game::BoneTransformFields bone;
       if (!game.units().bone_transform(handle, name, &bone)) continue;
-      out.bones.push_back({name,
-                           {(unit.x + bone.x) * k_game_to_world, (ground + bone.z) * k_game_to_world,
-                            (unit.y + bone.y) * k_game_to_world}});
+      out.bones.push_back(
+          {name,
+           {(unit.x + bone.x) * k_game_to_world, (ground + bone.z) * k_game_to_world,
+            (unit.y + bone.y) * k_game_to_world}});
     }
   }
   return frame;

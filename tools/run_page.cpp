@@ -146,8 +146,10 @@ class PageData {
       json.comma();
       json.numbers(r.end, 3);
       json.comma();
-      if (r.hit) json.numbers(r.hit_point, 3);
-      else json.out += "null";
+      if (r.hit)
+        json.numbers(r.hit_point, 3);
+      else
+        json.out += "null";
       json.out += ']';
     }
     json.out += "],\"joints\":[";
@@ -181,8 +183,10 @@ class PageData {
       json.out += "null";
     }
     json.out += ",\"ray_test\":";
-    if (f.ray_test_hit) json.numbers(f.ray_test_point, 3);
-    else json.out += "null";
+    if (f.ray_test_hit)
+      json.numbers(f.ray_test_point, 3);
+    else
+      json.out += "null";
     json.out += ",\"units\":[";
     for (size_t i = 0; i < f.units.size(); ++i) {
       const FrameUnit& u = f.units[i];
@@ -263,7 +267,8 @@ class PageData {
 
 // Puts `with` at every mark of the template; what is put in is not searched again.
 void replace_marks(std::string& text, std::string_view mark, std::string_view with) {
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size())) {
+  for (size_t at = text.find(mark); at != std::string::npos;
+       at = text.find(mark, at + with.size())) {
     text.replace(at, mark.size(), with);
   }
 }

@@ -53,7 +53,6 @@ void print_summary(const char* name, const ScriptRunner& runner, double wall_sec
                static_cast<unsigned long long>(runner.updates_run), simulated, wall_seconds);
 }
 
-
 // A wrong command line: one line and the hint to --help, exit status 2.
 int usage_error(const RunnerProgram& program, const std::string& message) {
   std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program.name, message.c_str(),
@@ -70,10 +69,14 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   std::vector<RunnerOption> options = {
       {"--diagnostics", true,
        [&](std::string_view where) {
-         if (where == "stdout") diagnostics = DiagnosticsTo::stdout_stream;
-         else if (where == "stderr") diagnostics = DiagnosticsTo::stderr_stream;
-         else if (where == "off") diagnostics = DiagnosticsTo::off;
-         else return false;
+         if (where == "stdout")
+           diagnostics = DiagnosticsTo::stdout_stream;
+         else if (where == "stderr")
+           diagnostics = DiagnosticsTo::stderr_stream;
+         else if (where == "off")
+           diagnostics = DiagnosticsTo::off;
+         else
+           return false;
          return true;
        }},
       {"--strict", false, [&](std::string_view) { return strict = true; }},
@@ -98,7 +101,8 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (script) return usage_error(program, "one script at most, not also '" + std::string(arg) + "'");
+      if (script)
+        return usage_error(program, "one script at most, not also '" + std::string(arg) + "'");
       script = argv[i];
       continue;
     }

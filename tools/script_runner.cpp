@@ -342,12 +342,18 @@ void ScriptRunner::lint_mesh(std::string_view mesh_text, size_t file, size_t fir
 
 // The directives, by name.
 const ScriptRunner::Directive ScriptRunner::k_directives[] = {
-    {"terrain", &ScriptRunner::terrain_directive}, {"callback", &ScriptRunner::callback_directive},
-    {"repeat", &ScriptRunner::repeat_directive},   {"unit", &ScriptRunner::unit_directive},
-    {"remove", &ScriptRunner::remove_directive},   {"show", &ScriptRunner::show_directive},
-    {"null", &ScriptRunner::null_directive},       {"second", &ScriptRunner::second_directive},
-    {"snapshot", &ScriptRunner::snapshot_directive}, {"include", &ScriptRunner::include_directive},
-    {"mesh", &ScriptRunner::mesh_directive},       {"end", &ScriptRunner::end_directive},
+    {"terrain", &ScriptRunner::terrain_directive},
+    {"callback", &ScriptRunner::callback_directive},
+    {"repeat", &ScriptRunner::repeat_directive},
+    {"unit", &ScriptRunner::unit_directive},
+    {"remove", &ScriptRunner::remove_directive},
+    {"show", &ScriptRunner::show_directive},
+    {"null", &ScriptRunner::null_directive},
+    {"second", &ScriptRunner::second_directive},
+    {"snapshot", &ScriptRunner::snapshot_directive},
+    {"include", &ScriptRunner::include_directive},
+    {"mesh", &ScriptRunner::mesh_directive},
+    {"end", &ScriptRunner::end_directive},
 };
 
 void ScriptRunner::run_directive(std::string_view directive, const std::vector<Line>& lines,
@@ -359,8 +365,8 @@ void ScriptRunner::run_directive(std::string_view directive, const std::vector<L
     next_word(rest);
     uint64_t runs;
     if (!read_whole(next_word(rest), 1, k_repeat_max, &runs)) {
-      fail(line, "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " +
-                     std::to_string(k_repeat_max));
+      fail(line,
+           "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " + std::to_string(k_repeat_max));
     }
     size_t after = block_end(lines, next, end);
     if (after == 0) fail(line, "no @end closes the @repeat begun here");
@@ -421,8 +427,8 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
     std::string path = file_beside_script(file, line);
     std::string bytes = read_named_file(path, line);
     std::string error;
-    Terrain terrain = load_pgm_terrain(bytes, path, static_cast<float>(scale),
-                                       static_cast<float>(cell), &error);
+    Terrain terrain =
+        load_pgm_terrain(bytes, path, static_cast<float>(scale), static_cast<float>(cell), &error);
     if (!terrain) fail(line, error);
     game_.set_terrain(std::move(terrain));
     return;
@@ -453,8 +459,8 @@ void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {
 void ScriptRunner::repeat_directive(std::string_view rest, const Line& line) {
   uint64_t runs;
   if (!read_whole(next_word(rest), 1, k_repeat_max, &runs) || rest.empty()) {
-    fail(line, "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " +
-                   std::to_string(k_repeat_max));
+    fail(line,
+         "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to " + std::to_string(k_repeat_max));
   }
   bool muted = output_.muted;
   output_.muted = true;
@@ -593,7 +599,9 @@ std::string ScriptRunner::file_beside_script(std::string_view file, const Line& 
   if (path.empty() || path[0] == '/' || name == "<stdin>") return path;
   size_t slash = name.find_last_of("/\\");
   if (slash == std::string::npos) return path;
-  return std::filesystem::path(name.substr(0, slash + 1) + path).lexically_normal().generic_string();
+  return std::filesystem::path(name.substr(0, slash + 1) + path)
+      .lexically_normal()
+      .generic_string();
 }
 
 std::string ScriptRunner::read_named_file(const std::string& path, const Line& line) {

@@ -8,7 +8,9 @@
 namespace phys {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads the PGM file's bytes in order: header numbers and text pixels (decimal, with white space
 // and '#' comments between them), binary pixels.
@@ -86,7 +88,8 @@ Terrain load_pgm_terrain(std::string_view bytes, const std::string& name, float 
     for (float& pixel : *pixels) {
       unsigned value = in.byte();
       if (size == 2) value = (value << 8) | in.byte();
-      pixel = static_cast<float>(std::min<unsigned>(value, static_cast<unsigned>(max_value))) * scale;
+      pixel =
+          static_cast<float>(std::min<unsigned>(value, static_cast<unsigned>(max_value))) * scale;
     }
   } else {
     for (size_t i = 0; i < count; ++i) {

@@ -13,8 +13,7 @@ namespace phys {
 class TraceWriter {
  public:
   // The columns, in order.
-  static constexpr const char* k_header =
-      "step,time,body,x,y,z,vx,vy,vz,qw,qx,qy,qz,wx,wy,wz\n";
+  static constexpr const char* k_header = "step,time,body,x,y,z,vx,vy,vz,qw,qx,qy,qz,wx,wy,wz\n";
 
   // Opens the file and writes the header; check ok().
   explicit TraceWriter(const std::string& path);

@@ -121,8 +121,10 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
         bool capsule = dGeomGetClass(g) == dCapsuleClass;
         shape.kind = capsule ? FrameShape::Kind::capsule : FrameShape::Kind::cylinder;
         dReal radius, length;
-        if (capsule) dGeomCapsuleGetParams(g, &radius, &length);
-        else dGeomCylinderGetParams(g, &radius, &length);
+        if (capsule)
+          dGeomCapsuleGetParams(g, &radius, &length);
+        else
+          dGeomCylinderGetParams(g, &radius, &length);
         shape.size[0] = radius;
         shape.size[1] = length;
         break;
@@ -143,7 +145,8 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
           for (int t = 0; t < count; ++t) {
             dVector3 v[3];
             dGeomTriMeshGetTriangle(g, t, &v[0], &v[1], &v[2]);
-            for (const dVector3& corner : v) triangles->insert(triangles->end(), corner, corner + 3);
+            for (const dVector3& corner : v)
+              triangles->insert(triangles->end(), corner, corner + 3);
           }
           mesh.triangles = std::move(triangles);
         }
@@ -201,7 +204,8 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
     int count = dSpaceGetNumGeoms(ctx.space);
     for (int i = 0; i < count; ++i) {
       dGeomID g = dSpaceGetGeom(ctx.space, i);
-      if (dGeomGetClass(g) == dRayClass || is_ground(ctx, g) || dGeomGetBody(g) || dGeomIsSpace(g)) {
+      if (dGeomGetClass(g) == dRayClass || is_ground(ctx, g) || dGeomGetBody(g) ||
+          dGeomIsSpace(g)) {
         continue;
       }
       FrameStatic& s = frame.statics.emplace_back();

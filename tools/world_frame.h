@@ -76,7 +76,7 @@ struct FrameUnit {
 
 // The ground's samples as world points (a copy shared by the frames of one "build_ground").
 struct FrameGround {
-  int nx = 0, nz = 0;  // samples along world x and z
+  int nx = 0, nz = 0;                  // samples along world x and z
   double x0 = 0, z0 = 0, spacing = 1;  // world x of column 0, z of row 0, distance between samples
   std::vector<float> heights;          // column-major: heights[i * nz + j] at (x0 + i s, z0 - j s)
 

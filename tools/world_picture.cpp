@@ -208,8 +208,8 @@ void Painter::line(PicturePoint a, PicturePoint b, const char* colour, double wi
 }
 
 void Painter::text(PicturePoint p, std::string_view words, const char* extra) {
-  out_ += "<text x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"" + extra + ">" + markup_escaped(words) +
-          "</text>\n";
+  out_ += "<text x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"" + extra + ">" +
+          markup_escaped(words) + "</text>\n";
 }
 
 void Painter::frame(View view, std::string_view label) {
@@ -416,7 +416,8 @@ void Painter::rays(View view) {
     if (ray.hit) circle(project(view, vec(ray.hit_point)), 5, "none", k_ray_line, 2);
   }
   // The point that the last ray test answered.
-  if (frame_.ray_test_hit) circle(project(view, vec(frame_.ray_test_point)), 3.5, k_ray_line, "white");
+  if (frame_.ray_test_hit)
+    circle(project(view, vec(frame_.ray_test_point)), 3.5, k_ray_line, "white");
 }
 
 void Painter::contact(View view) {
@@ -433,7 +434,8 @@ void Painter::contact(View view) {
 void Painter::labels(View view) {
   LabelPlacer placer(layout_.width, layout_.height);
   auto place = [&](PicturePoint anchor, double gap, const std::string& words, const char* colour) {
-    LabelBox box = placer.place(anchor.x, anchor.y, gap, 7.2 * static_cast<double>(words.size()), 12);
+    LabelBox box =
+        placer.place(anchor.x, anchor.y, gap, 7.2 * static_cast<double>(words.size()), 12);
     std::string style = " font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
     text({box.x, box.y + box.height - 2}, words, style.c_str());
   };
@@ -490,9 +492,10 @@ std::string Painter::paint(std::string_view title) {
          std::to_string(layout_.width) + " " + std::to_string(layout_.height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   out_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  out_ += "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
-          "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"" +
-          std::string(k_contact_line) + "\"/></marker>\n";
+  out_ +=
+      "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
+      "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"" +
+      std::string(k_contact_line) + "\"/></marker>\n";
   for (View view : {View::top, View::side}) {
     double top = view == View::top ? layout_.top_y : layout_.side_y;
     double height = view == View::top ? layout_.top_height() : layout_.side_height();
@@ -621,7 +624,8 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
   // picture needs.
   const double k_bottom = 38 + k_legend_row * (legend_rows(k_min_width) - 1) + k_legend_foot;
   double x_range = layout.shown.hi[0] - layout.shown.lo[0];
-  double depth = (layout.shown.hi[2] - layout.shown.lo[2]) + (layout.shown.hi[1] - layout.shown.lo[1]);
+  double depth =
+      (layout.shown.hi[2] - layout.shown.lo[2]) + (layout.shown.hi[1] - layout.shown.lo[1]);
   layout.scale = view_width / x_range;
   double room = max_height - k_title - k_gap - k_bottom;
   if (depth * layout.scale > room) layout.scale = room / depth;

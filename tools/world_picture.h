@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "physics/physics_context.h"
@@ -47,8 +46,12 @@ struct PictureLayout {
   double side_y = 0;  // pixel y of the side view's upper edge (world y = shown.hi[1])
   int width = 0, height = 0;
 
-  PicturePoint top_view(double x, double z) const { return {left + (x - shown.lo[0]) * scale, top_y + (shown.hi[2] - z) * scale}; }
-  PicturePoint side_view(double x, double y) const { return {left + (x - shown.lo[0]) * scale, side_y + (shown.hi[1] - y) * scale}; }
+  PicturePoint top_view(double x, double z) const {
+    return {left + (x - shown.lo[0]) * scale, top_y + (shown.hi[2] - z) * scale};
+  }
+  PicturePoint side_view(double x, double y) const {
+    return {left + (x - shown.lo[0]) * scale, side_y + (shown.hi[1] - y) * scale};
+  }
   double view_width() const { return (shown.hi[0] - shown.lo[0]) * scale; }
   double top_height() const { return (shown.hi[2] - shown.lo[2]) * scale; }
   double side_height() const { return (shown.hi[1] - shown.lo[1]) * scale; }
@@ -56,7 +59,8 @@ struct PictureLayout {
 
 // Lays out a picture of the extent: the views `view_width` pixels wide unless that would make the
 // picture taller than `max_height`.
-PictureLayout picture_layout(const WorldExtent& extent, int view_width = 800, int max_height = 1000);
+PictureLayout picture_layout(const WorldExtent& extent, int view_width = 800,
+                             int max_height = 1000);
 
 // The SVG text of the world in the layout, with a title line on top.
 std::string world_picture_svg(const WorldFrame& frame, const PictureLayout& layout,

@@ -73,8 +73,7 @@ LONG HookTransaction::set_memory(CodeMemory* memory) {
 
 LONG HookTransaction::begin() {
     uint32_t expected = k_no_owner;
-    if (!owner_.compare_exchange_strong(expected, current_thread_id(),
-                                        std::memory_order_acquire)) {
+    if (!owner_.compare_exchange_strong(expected, current_thread_id(), std::memory_order_acquire)) {
         return k_error_invalid_operation;
     }
     if (memory_ == nullptr) {
@@ -196,7 +195,8 @@ LONG HookTransaction::apply_pending() {
     // 2. Every target is made writable; one refusal puts the earlier ones back.
     for (size_t i = 0; i < pending_.size(); ++i) {
         const PendingAttach& p = pending_[i];
-        const LONG error = memory.make_writable(p.target, p.copied_length, applied[i].saved_protection);
+        const LONG error =
+            memory.make_writable(p.target, p.copied_length, applied[i].saved_protection);
         if (error != k_no_error) {
             for (size_t j = i; j-- > 0;) {
                 memory.restore(pending_[j].target, pending_[j].copied_length,

@@ -2,10 +2,9 @@
 
 #include "platform/detours/windows_code_memory.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
+#include <windows.h>
 
 namespace hook {
 namespace {

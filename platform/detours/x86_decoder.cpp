@@ -38,7 +38,9 @@ uint32_t modrm_length(std::span<const uint8_t> code, uint32_t pos) {
 // The reg field (bits 5..3) of the ModRM byte at code[pos]; callers check pos is in range.
 uint8_t modrm_reg(std::span<const uint8_t> code, uint32_t pos) { return (code[pos] >> 3) & 7; }
 
-bool modrm_is_register(std::span<const uint8_t> code, uint32_t pos) { return (code[pos] >> 6) == 3; }
+bool modrm_is_register(std::span<const uint8_t> code, uint32_t pos) {
+    return (code[pos] >> 6) == 3;
+}
 
 // Accepts a decoded length only if the bytes are all there and within the processor's limit.
 Instruction finish(std::span<const uint8_t> code, Instruction insn) {
@@ -73,8 +75,8 @@ Instruction branch(std::span<const uint8_t> code, uint32_t length, BranchKind ki
     insn.branch = kind;
     insn.width = width;
     insn.condition = condition;
-    const int32_t rel = width == BranchWidth::rel8 ? read_rel8(code, length - 1)
-                                                   : read_rel32(code, length - 4);
+    const int32_t rel =
+        width == BranchWidth::rel8 ? read_rel8(code, length - 1) : read_rel32(code, length - 4);
     // Destination = next instruction + displacement, wrapping like 32-bit EIP does.
     insn.target_offset = static_cast<int32_t>(length + static_cast<uint32_t>(rel));
     return insn;
@@ -90,13 +92,30 @@ Instruction with_modrm(std::span<const uint8_t> code, uint32_t pos, uint32_t imm
 // SSE/MMX moves and arithmetic that take a ModRM operand and no immediate, whatever the prefix.
 bool is_simd_modrm_opcode(uint8_t op) {
     switch (op) {
-    case 0x10: case 0x11: case 0x28: case 0x29: case 0x2A: case 0x2C: case 0x2D:
-    case 0x2E: case 0x2F: case 0x51: case 0x54: case 0x57: case 0x58: case 0x59:
-    case 0x5A: case 0x5C: case 0x5E: case 0x6E: case 0x6F: case 0x7E: case 0x7F:
-    case 0xD6: case 0xEF:
-        return true;
-    default:
-        return false;
+    case 0x10:
+    case 0x11:
+    case 0x28:
+    case 0x29:
+    case 0x2A:
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+    case 0x51:
+    case 0x54:
+    case 0x57:
+    case 0x58:
+    case 0x59:
+    case 0x5A:
+    case 0x5C:
+    case 0x5E:
+    case 0x6E:
+    case 0x6F:
+    case 0x7E:
+    case 0x7F:
+    case 0xD6:
+    case 0xEF: return true;
+    default: return false;
     }
 }
 
@@ -117,14 +136,17 @@ Instruction decode_two_byte(std::span<const uint8_t> code, uint32_t pos, const P
     case 0x1F:  // nop r/m
         if (pos >= code.size() || modrm_reg(code, pos) != 0) return {};
         return with_modrm(code, pos, 0);
-    case 0xAF:                         // imul r, r/m
-    case 0xB0: case 0xB1:              // cmpxchg
-    case 0xB6: case 0xB7:              // movzx
-    case 0xBE: case 0xBF:              // movsx
-    case 0xC0: case 0xC1:              // xadd
+    case 0xAF:  // imul r, r/m
+    case 0xB0:
+    case 0xB1:  // cmpxchg
+    case 0xB6:
+    case 0xB7:  // movzx
+    case 0xBE:
+    case 0xBF:  // movsx
+    case 0xC0:
+    case 0xC1:  // xadd
         return with_modrm(code, pos, 0);
-    default:
-        break;
+    default: break;
     }
     if (is_simd_modrm_opcode(op)) return with_modrm(code, pos, 0);
     return {};
@@ -139,7 +161,10 @@ Instruction decode_one_byte(std::span<const uint8_t> code, uint32_t pos, const P
     if (op < 0x40) {
         // add/or/adc/sbb/and/sub/xor/cmp in their six forms; the other slots are not ALU ops.
         switch (op & 7) {
-        case 0: case 1: case 2: case 3: return with_modrm(code, pos, 0);
+        case 0:
+        case 1:
+        case 2:
+        case 3: return with_modrm(code, pos, 0);
         case 4: return plain(pos + 1);
         case 5: return plain(pos + imm_z);
         default: return {};
@@ -150,7 +175,7 @@ Instruction decode_one_byte(std::span<const uint8_t> code, uint32_t pos, const P
         if (p.count != 0) return {};
         return branch(code, pos + 1, BranchKind::jcc, BranchWidth::rel8, op & 0x0F);
     }
-    if (op >= 0x90 && op <= 0x99) return plain(pos);  // nop, xchg eax/reg, cwde, cdq
+    if (op >= 0x90 && op <= 0x99) return plain(pos);      // nop, xchg eax/reg, cwde, cdq
     if (op >= 0xA0 && op <= 0xA3) return plain(pos + 4);  // mov with a 32-bit moffs
     if ((op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF)) return plain(pos);  // string ops
     if (op >= 0xB0 && op <= 0xB7) return plain(pos + 1);
@@ -162,49 +187,73 @@ Instruction decode_one_byte(std::span<const uint8_t> code, uint32_t pos, const P
     case 0x69: return with_modrm(code, pos, imm_z);
     case 0x6A: return plain(pos + 1);
     case 0x6B: return with_modrm(code, pos, 1);
-    case 0x80: case 0x83: return with_modrm(code, pos, 1);
+    case 0x80:
+    case 0x83: return with_modrm(code, pos, 1);
     case 0x81: return with_modrm(code, pos, imm_z);
-    case 0x84: case 0x85: case 0x86: case 0x87:
-    case 0x88: case 0x89: case 0x8A: case 0x8B:
-    case 0x8C: case 0x8E:
-        return with_modrm(code, pos, 0);
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0x88:
+    case 0x89:
+    case 0x8A:
+    case 0x8B:
+    case 0x8C:
+    case 0x8E: return with_modrm(code, pos, 0);
     case 0x8D:  // lea needs a memory operand
         if (pos >= code.size() || modrm_is_register(code, pos)) return {};
         return with_modrm(code, pos, 0);
     case 0x8F:  // pop r/m is /0 only
         if (pos >= code.size() || modrm_reg(code, pos) != 0) return {};
         return with_modrm(code, pos, 0);
-    case 0x9C: case 0x9D: return plain(pos);
+    case 0x9C:
+    case 0x9D: return plain(pos);
     case 0xA8: return plain(pos + 1);
     case 0xA9: return plain(pos + imm_z);
-    case 0xC0: case 0xC1:  // shift r/m, imm8 (/6 is undefined)
+    case 0xC0:
+    case 0xC1:  // shift r/m, imm8 (/6 is undefined)
         if (pos >= code.size() || modrm_reg(code, pos) == 6) return {};
         return with_modrm(code, pos, 1);
-    case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
         if (pos >= code.size() || modrm_reg(code, pos) == 6) return {};
         return with_modrm(code, pos, 0);
-    case 0xC2: case 0xC3: case 0xCA: case 0xCB: {
+    case 0xC2:
+    case 0xC3:
+    case 0xCA:
+    case 0xCB: {
         if (p.operand_size || p.other) return {};
         Instruction insn = plain(pos + ((op & 1) ? 0 : 2));
         insn.is_return = true;
         return insn;
     }
-    case 0xC6: case 0xC7:  // mov r/m, imm is /0 only (other reg values are xabort/xbegin)
+    case 0xC6:
+    case 0xC7:  // mov r/m, imm is /0 only (other reg values are xabort/xbegin)
         if (pos >= code.size() || modrm_reg(code, pos) != 0) return {};
         return with_modrm(code, pos, op == 0xC6 ? 1 : imm_z);
     case 0xC8: return plain(pos + 3);  // enter imm16, imm8
-    case 0xC9: case 0xCC: return plain(pos);
+    case 0xC9:
+    case 0xCC: return plain(pos);
     case 0xCD: return plain(pos + 1);
-    case 0xE8: case 0xE9:
+    case 0xE8:
+    case 0xE9:
         if (p.count != 0) return {};
         return branch(code, pos + 4, op == 0xE8 ? BranchKind::call : BranchKind::jmp,
                       BranchWidth::rel32, 0);
     case 0xEB:
         if (p.count != 0) return {};
         return branch(code, pos + 1, BranchKind::jmp, BranchWidth::rel8, 0);
-    case 0xF5: case 0xF8: case 0xF9: case 0xFA: case 0xFB: case 0xFC: case 0xFD:
-        return plain(pos);  // cmc, clc/stc, cli/sti, cld/std
-    case 0xF6: case 0xF7: {  // test r/m, imm is /0; /1 is an undocumented alias
+    case 0xF5:
+    case 0xF8:
+    case 0xF9:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFD: return plain(pos);  // cmc, clc/stc, cli/sti, cld/std
+    case 0xF6:
+    case 0xF7: {  // test r/m, imm is /0; /1 is an undocumented alias
         if (pos >= code.size()) return {};
         const uint8_t reg = modrm_reg(code, pos);
         if (reg == 1) return {};
@@ -224,8 +273,7 @@ Instruction decode_one_byte(std::span<const uint8_t> code, uint32_t pos, const P
         insn.is_indirect_call = insn.known() && (reg == 2 || reg == 3);
         return insn;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -20,9 +20,9 @@ struct Instruction {
     uint32_t length = 0;  // bytes including prefixes; 0 when the opcode is not known
     BranchKind branch = BranchKind::none;
     BranchWidth width = BranchWidth::none;
-    uint8_t condition = 0;     // jcc condition code, 0..15 (the low nibble of 7x / 0F 8x)
-    int32_t target_offset = 0; // branch destination minus the instruction's first byte, mod 2^32
-    bool is_return = false;    // ret / ret imm16 / retf
+    uint8_t condition = 0;      // jcc condition code, 0..15 (the low nibble of 7x / 0F 8x)
+    int32_t target_offset = 0;  // branch destination minus the instruction's first byte, mod 2^32
+    bool is_return = false;     // ret / ret imm16 / retf
     bool is_indirect_jump = false;  // jmp r/m: control never falls through
     bool is_indirect_call = false;  // call r/m: its return address is the next instruction's
 

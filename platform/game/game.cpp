@@ -97,11 +97,15 @@ struct Operations {
 };
 
 Game::Game()
-    : code_(k_code_size), string_entry_(own_string_function), second_entry_(own_second_function),
-      terrain_([](float, float) { return 0.0f; }), previous_(g_current) {
+    : code_(k_code_size),
+      string_entry_(own_string_function),
+      second_entry_(own_second_function),
+      terrain_([](float, float) { return 0.0f; }),
+      previous_(g_current) {
   code_.place_jump(k_string_to_text, reinterpret_cast<const void*>(&Operations::string_to_text));
   code_.place_jump(k_text_to_string, reinterpret_cast<const void*>(&Operations::text_to_string));
-  code_.place_jump(k_handle_to_object, reinterpret_cast<const void*>(&Operations::handle_to_object));
+  code_.place_jump(k_handle_to_object,
+                   reinterpret_cast<const void*>(&Operations::handle_to_object));
   code_.place_jump(k_location_create, reinterpret_cast<const void*>(&Operations::location_create));
   code_.place_jump(k_location_move, reinterpret_cast<const void*>(&Operations::location_move));
   code_.place_jump(k_location_get_z, reinterpret_cast<const void*>(&Operations::location_get_z));

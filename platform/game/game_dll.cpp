@@ -2,7 +2,7 @@
 // it, which places every host operation at base + offset inside the module's own code section.
 #ifdef _WIN32
 
-#include <windows.h>
+#include "platform/game/game_dll.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 #include "platform/game/game.h"
-#include "platform/game/game_dll.h"
 
 namespace {
 

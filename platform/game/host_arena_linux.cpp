@@ -1,9 +1,8 @@
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 #include "platform/game/host_arena.h"
 

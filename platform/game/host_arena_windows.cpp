@@ -1,10 +1,9 @@
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <windows.h>
 
 #include "platform/game/host_arena.h"
 
@@ -27,9 +26,9 @@ namespace {
 // The module that holds the code area (Game.dll, or the program it is linked into).
 uintptr_t module_of_code_area() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(game_code_area), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(game_code_area), &module);
   return reinterpret_cast<uintptr_t>(module);
 }
 
@@ -68,7 +67,8 @@ void CodeArea::place_jump(uint32_t offset, const void* target) {
   uint8_t code[9] = {0x55, 0x8B, 0xEC, 0x5D, 0xE9};
   uint8_t* at = memory_ + offset;
   // Only the filler may be overwritten: outside it lies the module's real code.
-  if (offset + sizeof code > size_ || at < game_code_area || at + sizeof code > game_code_area_end) {
+  if (offset + sizeof code > size_ || at < game_code_area ||
+      at + sizeof code > game_code_area_end) {
     throw std::logic_error("a host operation's offset lies outside the code area");
   }
   const uint32_t from = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at)) + sizeof code;

@@ -42,14 +42,16 @@ uint32_t make_name_table(HostArena& arena, const std::vector<std::string>& names
   for (size_t i = 0; i < names.size(); ++i) {
     uint32_t entry = table + static_cast<uint32_t>(i) * entry_size;
     std::memcpy(arena.pointer(entry + k_entry_name), names[i].data(), names[i].size());
-    put_u32(arena, entry + k_entry_index, static_cast<uint32_t>(first_index + static_cast<int32_t>(i)));
+    put_u32(arena, entry + k_entry_index,
+            static_cast<uint32_t>(first_index + static_cast<int32_t>(i)));
   }
   return table;
 }
 
 }  // namespace
 
-const UnitRecords& Units::add(Handle handle, float x, float y, const std::vector<std::string>& first,
+const UnitRecords& Units::add(Handle handle, float x, float y,
+                              const std::vector<std::string>& first,
                               const std::vector<std::string>& second) {
   if (handle == 0) throw std::invalid_argument("the unit handle 0 names no unit");
   // The plug-in writes bone 0 of a unit-bound model until a root bone is chosen; a model without
@@ -77,8 +79,8 @@ const UnitRecords& Units::add(Handle handle, float x, float y, const std::vector
   r.name_tables = arena_.allocate(k_name_tables_size);
   r.first_names = make_name_table(arena_, first, k_first_entry_size, 0);
   if (!second.empty()) {
-    r.second_names = make_name_table(arena_, second, k_second_entry_size,
-                                     static_cast<int32_t>(first.size()));
+    r.second_names =
+        make_name_table(arena_, second, k_second_entry_size, static_cast<int32_t>(first.size()));
   }
   r.transforms = arena_.allocate(k_transform_size * unit.bone_names.size());
 

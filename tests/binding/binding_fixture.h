@@ -19,7 +19,7 @@ class BindingTest : public PluginTest {
   void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
 
   game::UnitRecords add_unit(game::Handle unit, const std::vector<std::string>& first,
-                                    const std::vector<std::string>& second = {}) {
+                             const std::vector<std::string>& second = {}) {
     return game().units().add(unit, 0, 0, first, second);
   }
 

@@ -1,9 +1,9 @@
 #include "binding/find_bone.h"
 
-#include <gtest/gtest.h>
-
 #include <iterator>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "tests/binding/binding_fixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(binding_commands, set_root_bone_finds_the_name_in_the_bound_unit) {
   add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
   ok("assign_unit 1 7");
   const CommandCase cases[] = {
-      {"set_root_bone 1 Chest", "ok"},     {"set_root_bone 1 Hand", "ok"},
+      {"set_root_bone 1 Chest", "ok"},        {"set_root_bone 1 Hand", "ok"},
       {"set_root_bone 1 chest", "not found"}, {"set_root_bone 1 Chest", "ok"},
       {"set_root_bone 1 Head", "not found"},  {"set_root_bone 1 Chest", "ok"},
       {"set_root_bone 1", "not found"},  // no name token: an empty name, found nowhere

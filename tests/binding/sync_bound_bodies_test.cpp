@@ -1,8 +1,8 @@
 #include "binding/sync_bound_bodies.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "tests/binding/binding_fixture.h"
 
@@ -45,7 +45,8 @@ const OffsetCase k_offset_cases[] = {
     {"0 0 10", 128, 266, 64 - 133.5f},
 };
 
-TEST_F(sync_bound_bodies_test, unit_mode_moves_the_unit_and_writes_height_and_rotation_to_the_root_bone) {
+TEST_F(sync_bound_bodies_test,
+       unit_mode_moves_the_unit_and_writes_height_and_rotation_to_the_root_bone) {
   game().set_terrain(sloped_terrain);
   for (const OffsetCase& c : k_offset_cases) {
     const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root", "Chest"}, {});
@@ -93,8 +94,8 @@ TEST_F(sync_bound_bodies_test, bone_mode_writes_the_whole_pose_and_leaves_the_un
 TEST_F(sync_bound_bodies_test, the_rotation_is_written_in_game_axes_with_w_negated) {
   struct Case {
     const char* what;
-    float w, x, y, z;         // ODE's quaternion, world axes
-    float bx, by, bz, bw;     // the bone's rotation, game axes
+    float w, x, y, z;      // ODE's quaternion, world axes
+    float bx, by, bz, bw;  // the bone's rotation, game axes
   };
   const Case cases[] = {
       {"quarter turn about world Y", k_c, 0, k_c, 0, 0, 0, k_c, -k_c},
@@ -269,13 +270,15 @@ TEST_F(sync_bound_bodies_test, a_unit_that_cannot_be_reached_is_left_alone) {
       EXPECT_EQ(game().units().find(k_unit)->x, -5) << binding;
       EXPECT_EQ(bytes(unit.transforms, 80), before) << binding;
       EXPECT_EQ(ctx().bodies[1].last_position[0], 0) << binding;
-      EXPECT_TRUE(has_identity_orientation(ctx().bodies[1].body)) << "the body is still turned back";
+      EXPECT_TRUE(has_identity_orientation(ctx().bodies[1].body))
+          << "the body is still turned back";
       write_host_u32(at, kept);
       sync();
       EXPECT_FLOAT_EQ(bone(k_unit, "Root").z, 128) << binding;
     }
   }
-  for (const char* binding : {"assign_unit 1 7", "assign_unit 1 0", "assign_body_to_bone 1 7 Root"}) {
+  for (const char* binding :
+       {"assign_unit 1 7", "assign_unit 1 0", "assign_body_to_bone 1 7 Root"}) {
     const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
     make_body(1, "1 1 1");
     ok(binding);

@@ -40,16 +40,18 @@ TEST_F(dispatch, commands_that_need_the_world_reply_no_world_before_init) {
   EXPECT_EQ(run("ver"), "concept-150924");
   for (const CommandSpec& spec : command_table()) {
     std::string reply = run(std::string(spec.name) + " 1 1 1 1 1 1 1 1");
-    if (spec.needs_world) EXPECT_EQ(reply, "no world") << spec.name;
-    else EXPECT_NE(reply, "no world") << spec.name;
+    if (spec.needs_world)
+      EXPECT_EQ(reply, "no world") << spec.name;
+    else
+      EXPECT_NE(reply, "no world") << spec.name;
   }
 }
 
 TEST_F(dispatch, reals_that_are_not_finite_or_out_of_bounds_are_refused) {
   init();
   const CommandCase cases[] = {
-      {"update nan", "bad value"},   {"update inf", "bad value"},  {"update 1e39", "bad value"},
-      {"update -0.02", "bad value"}, {"update 0", "bad value"},    {"update  0.02", "bad value"},
+      {"update nan", "bad value"},   {"update inf", "bad value"}, {"update 1e39", "bad value"},
+      {"update -0.02", "bad value"}, {"update 0", "bad value"},   {"update  0.02", "bad value"},
       {"update", "bad value"},       {"update 0.02", "ok"},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;

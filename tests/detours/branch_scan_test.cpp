@@ -31,9 +31,8 @@ TEST(detours_branch_scan, finds_branches_back_into_the_patched_bytes) {
              Bytes{0x5D, 0xC3},
          true},
         {"jmp_to_the_entry", k_prologue + Bytes{0x40, 0xEB, 0xF8}, true},
-        {"call_into_the_patch", k_prologue + Bytes{0xE8} + le32(static_cast<uint32_t>(2 - 10)) +
-                                    Bytes{0x5D, 0xC3},
-         true},
+        {"call_into_the_patch",
+         k_prologue + Bytes{0xE8} + le32(static_cast<uint32_t>(2 - 10)) + Bytes{0x5D, 0xC3}, true},
         // Past a ret that a jcc jumps over, the code goes on and is followed.
         {"back_edge_past_a_jumped_ret",
          k_prologue + Bytes{0x85, 0xC0, 0x74, 0x02, 0x5D, 0xC3, 0x40, 0xEB, 0xF3}, true},

@@ -30,8 +30,8 @@ uint32_t BufferCodeMemory::page_protection(uint32_t address) const {
 }
 
 int BufferCodeMemory::live_allocations() const {
-    return static_cast<int>(std::count_if(blocks_.begin(), blocks_.end(),
-                                          [](const Block& b) { return b.live; }));
+    return static_cast<int>(
+        std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.live; }));
 }
 
 size_t BufferCodeMemory::read(uint32_t address, std::span<uint8_t> out) {
@@ -98,7 +98,8 @@ bool BufferCodeMemory::in_code(uint32_t address, uint32_t size) const {
 
 bool BufferCodeMemory::in_live_block(uint32_t address, uint32_t size) const {
     return std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& b) {
-        return b.live && address >= b.address && uint64_t{address} + size <= uint64_t{b.address} + b.size;
+        return b.live && address >= b.address &&
+               uint64_t{address} + size <= uint64_t{b.address} + b.size;
     });
 }
 

@@ -10,14 +10,16 @@
 
 namespace hook_test {
 
-// Simulated process memory that records protection changes, writes and faults it was told to inject.
+// Simulated process memory that records protection changes, writes and faults it was told to
+// inject.
 class BufferCodeMemory final : public hook::CodeMemory {
 public:
     static constexpr uint32_t k_page_size = 0x1000;
     static constexpr uint32_t k_read_execute = 0x20;
     static constexpr uint32_t k_read_write_execute = 0x40;
 
-    BufferCodeMemory(uint32_t code_base, uint32_t code_size, uint32_t arena_base, uint32_t arena_size);
+    BufferCodeMemory(uint32_t code_base, uint32_t code_size, uint32_t arena_base,
+                     uint32_t arena_size);
 
     // Puts bytes into the code region regardless of protection (test setup).
     void place(uint32_t address, const Bytes& bytes);

@@ -1,8 +1,8 @@
 #include "platform/detours/trampoline_pool.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/detours/buffer_code_memory.h"
 

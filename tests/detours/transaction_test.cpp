@@ -1,12 +1,11 @@
-#include "platform/detours/detours.h"
-#include "platform/detours/hook_transaction.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "platform/detours/detours.h"
+#include "platform/detours/hook_transaction.h"
 #include "tests/detours/buffer_code_memory.h"
 
 namespace {
@@ -35,8 +34,8 @@ constexpr uint32_t k_loop_into_patch = 0x00402400;
 constexpr uint32_t k_loop_after_patch = 0x00402500;
 // push ebp; mov ebp, esp; xor eax, eax | loop: inc eax; cmp eax, 10; jl <offset>; pop ebp; ret
 Bytes counting_loop(uint8_t back_edge) {
-    return {0x55, 0x8B, 0xEC, 0x31, 0xC0, 0x40, 0x3D, 0x0A, 0x00, 0x00, 0x00, 0x7C, back_edge,
-            0x5D, 0xC3};
+    return {0x55, 0x8B, 0xEC, 0x31, 0xC0,      0x40, 0x3D, 0x0A,
+            0x00, 0x00, 0x00, 0x7C, back_edge, 0x5D, 0xC3};
 }
 const Bytes k_a_prologue = {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10};
 const Bytes k_b_prologue = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
@@ -68,7 +67,7 @@ struct SimulatedProcess {
         memory.place(k_returns_at_once, {0xC3});
         memory.place(k_unknown_opcode, {0x55, 0x0F, 0x0B, 0x90, 0x90, 0x90});
         memory.place(k_indirect_call, {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00});
-        memory.place(k_loop_into_patch, counting_loop(0xF6));  // to offset 3
+        memory.place(k_loop_into_patch, counting_loop(0xF6));   // to offset 3
         memory.place(k_loop_after_patch, counting_loop(0xF8));  // to offset 5
         initial_code = memory.code_snapshot();
     }
@@ -182,39 +181,45 @@ struct BadAttach {
 
 TEST(detours_transaction, failed_attach_fails_the_commit_and_touches_nothing) {
     const BadAttach cases[] = {
-        {"null_pointer", [](SimulatedProcess& p) {
-             return p.transaction.attach(nullptr, as_pointer(k_detour_a));
-         }, hook::k_error_invalid_parameter},
-        {"null_target", [](SimulatedProcess& p) {
+        {"null_pointer",
+         [](SimulatedProcess& p) { return p.transaction.attach(nullptr, as_pointer(k_detour_a)); },
+         hook::k_error_invalid_parameter},
+        {"null_target",
+         [](SimulatedProcess& p) {
              p.other = nullptr;
              return p.transaction.attach(&p.other, as_pointer(k_detour_a));
-         }, hook::k_error_invalid_parameter},
-        {"null_detour", [](SimulatedProcess& p) {
-             return p.transaction.attach(&p.real_c, nullptr);
-         }, hook::k_error_invalid_parameter},
-        {"unreadable_target", [](SimulatedProcess& p) {
+         },
+         hook::k_error_invalid_parameter},
+        {"null_detour",
+         [](SimulatedProcess& p) { return p.transaction.attach(&p.real_c, nullptr); },
+         hook::k_error_invalid_parameter},
+        {"unreadable_target",
+         [](SimulatedProcess& p) {
              p.other = as_pointer(0x00100000);
              return p.transaction.attach(&p.other, as_pointer(k_detour_a));
-         }, hook::k_error_invalid_parameter},
-        {"same_pointer_twice", [](SimulatedProcess& p) {
+         },
+         hook::k_error_invalid_parameter},
+        {"same_pointer_twice",
+         [](SimulatedProcess& p) {
              return p.transaction.attach(&p.real_a, as_pointer(k_detour_b));
-         }, hook::k_error_invalid_parameter},
-        {"overlaps_pending_target", [](SimulatedProcess& p) {
+         },
+         hook::k_error_invalid_parameter},
+        {"overlaps_pending_target",
+         [](SimulatedProcess& p) {
              p.other = as_pointer(k_a + 3);  // "83 EC 10" inside A's displaced bytes
              return p.transaction.attach(&p.other, as_pointer(k_detour_b));
-         }, hook::k_error_invalid_parameter},
-        {"prologue_returns_at_once", [](SimulatedProcess& p) {
-             return p.attach_other(k_returns_at_once);
-         }, hook::k_error_invalid_block},
-        {"unknown_opcode", [](SimulatedProcess& p) {
-             return p.attach_other(k_unknown_opcode);
-         }, hook::k_error_invalid_data},
-        {"indirect_call_moved", [](SimulatedProcess& p) {
-             return p.attach_other(k_indirect_call);
-         }, hook::k_error_not_supported},
-        {"loop_back_into_patch", [](SimulatedProcess& p) {
-             return p.attach_other(k_loop_into_patch);
-         }, hook::k_error_invalid_address},
+         },
+         hook::k_error_invalid_parameter},
+        {"prologue_returns_at_once",
+         [](SimulatedProcess& p) { return p.attach_other(k_returns_at_once); },
+         hook::k_error_invalid_block},
+        {"unknown_opcode", [](SimulatedProcess& p) { return p.attach_other(k_unknown_opcode); },
+         hook::k_error_invalid_data},
+        {"indirect_call_moved", [](SimulatedProcess& p) { return p.attach_other(k_indirect_call); },
+         hook::k_error_not_supported},
+        {"loop_back_into_patch",
+         [](SimulatedProcess& p) { return p.attach_other(k_loop_into_patch); },
+         hook::k_error_invalid_address},
     };
     for (const BadAttach& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,5 @@
 #include "tools/command_reference.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,8 @@
 #include <iterator>
 #include <regex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "command/command_table.h"
 
@@ -31,7 +31,8 @@ std::string joined(const std::vector<std::string>& lines) {
 // section as the update appends them.
 std::string good_reference() {
   std::string text = "# Commands\n\n## Reply words\n\n| reply | when |\n|---|---|\n";
-  for (std::string_view word : k_all_reply_words) text += "| \"" + std::string(word) + "\" | ... |\n";
+  for (std::string_view word : k_all_reply_words)
+    text += "| \"" + std::string(word) + "\" | ... |\n";
   text += "\n## Argument kinds\n\n" + generated_begin(k_argument_kinds_key) + "\n" +
           std::string(k_generated_end) + "\n\n## All commands\n\n" + generated_begin(k_index_key) +
           "\n" + std::string(k_generated_end) + "\n";
@@ -72,14 +73,17 @@ TEST(command_reference, the_check_finds_each_kind_of_drift) {
          replace_first(t, "finite, from 0.000001 to 1 |", "finite |", update_block);
        },
        "block 'update' differs"},
-      {"a stale index", [](std::string& t) { replace_first(t, "| 1 | [`update`]", "| 1 | [`updat`]"); },
+      {"a stale index",
+       [](std::string& t) { replace_first(t, "| 1 | [`update`]", "| 1 | [`updat`]"); },
        "block 'index' differs"},
       {"a missing heading", [](std::string& t) { replace_first(t, "### `create_body`\n", ""); },
        "'### `create_body`' must appear once, not 0"},
       {"a repeated heading", [](std::string& t) { t += "\n### `get_lc_n`\n"; },
        "'### `get_lc_n`' must appear once, not 2"},
       {"a section without its block",
-       [&](std::string& t) { replace_first(t, "### `remove_body`\n", "### `remove_body`\n\n### Other\n"); },
+       [&](std::string& t) {
+         replace_first(t, "### `remove_body`\n", "### `remove_body`\n\n### Other\n");
+       },
        "the section of 'remove_body' does not begin with its generated block"},
       {"a block of no command",
        [](std::string& t) { t += "\n<!-- generated: fly -->\n<!-- end generated -->\n"; },
@@ -87,9 +91,11 @@ TEST(command_reference, the_check_finds_each_kind_of_drift) {
       {"a block without its end",
        [](std::string& t) { t += "\n### `x`\n\n<!-- generated: update -->\ntext\n"; },
        "has no end marker"},
-      {"a reply word without its row", [](std::string& t) { replace_first(t, "| \"busy\" | ... |\n", ""); },
+      {"a reply word without its row",
+       [](std::string& t) { replace_first(t, "| \"busy\" | ... |\n", ""); },
        "the reply word \"busy\" has no row"},
-      {"a missing table", [](std::string& t) { replace_first(t, "<!-- generated: argument kinds -->", ""); },
+      {"a missing table",
+       [](std::string& t) { replace_first(t, "<!-- generated: argument kinds -->", ""); },
        "the 'argument kinds' block must appear once, not 0"},
   };
   for (const Case& c : cases) {
@@ -107,9 +113,9 @@ TEST(command_reference, update_rewrites_blocks_keeps_prose_and_adds_missing_comm
   ASSERT_TRUE(update_reference(text, &updated, &error)) << error;
   std::string block;
   ASSERT_TRUE(generated_block("update", &block));
-  std::string expected_start = "# Commands\n\nIntro.\n\n### `update`\n\n" + generated_begin("update") +
-                               "\n" + block + std::string(k_generated_end) +
-                               "\n\nHand-written prose.\n\n## Not yet described\n";
+  std::string expected_start =
+      "# Commands\n\nIntro.\n\n### `update`\n\n" + generated_begin("update") + "\n" + block +
+      std::string(k_generated_end) + "\n\nHand-written prose.\n\n## Not yet described\n";
   EXPECT_EQ(updated.substr(0, expected_start.size()), expected_start);
   for (const CommandSpec& spec : command_table()) {
     if (spec.name == "update") continue;
@@ -121,7 +127,8 @@ TEST(command_reference, update_rewrites_blocks_keeps_prose_and_adds_missing_comm
   ASSERT_TRUE(update_reference(updated, &again, &error));
   EXPECT_EQ(again, updated) << "a second update changes nothing";
 
-  EXPECT_FALSE(update_reference("<!-- generated: fly -->\n<!-- end generated -->\n", &again, &error));
+  EXPECT_FALSE(
+      update_reference("<!-- generated: fly -->\n<!-- end generated -->\n", &again, &error));
   EXPECT_EQ(error, "line 1: no command or block named 'fly'");
   EXPECT_FALSE(update_reference("x\n<!-- generated: update -->\n", &again, &error));
   EXPECT_EQ(error, "line 2: block 'update' has no end marker");

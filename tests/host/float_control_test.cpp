@@ -1,6 +1,7 @@
+#include "host/float_control.h"
+
 #include <gtest/gtest.h>
 
-#include "host/float_control.h"
 #include "tools/hostile_float.h"
 
 namespace phys {

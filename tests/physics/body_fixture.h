@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "text/number_text.h"
-#include "text/split_text.h"
 #include "physics/lookups.h"
 #include "tests/plugin_test.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
 
 namespace phys {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/physics/body_fixture.h"
 
@@ -13,8 +13,10 @@ using bodies = BodyTest;
 std::string with_id(std::string_view pattern, int id) {
   std::string text;
   for (char c : pattern) {
-    if (c == '#') text += std::to_string(id);
-    else text += c;
+    if (c == '#')
+      text += std::to_string(id);
+    else
+      text += c;
   }
   return text;
 }
@@ -72,11 +74,21 @@ TEST_F(bodies, commands_on_an_id_without_a_body_reply_not_found_and_change_nothi
   ok("remove_body 3");
   ctx().bodies[5];  // a record inserted by a lookup, as the binding commands do
   const char* commands[] = {
-      "remove_body #",         "set_position # 1 2 3",    "set_linear_vel # 1 2 3",
-      "set_angular_vel # 1 2 3", "set_rotation # 1 2 3",  "get_position #",
-      "get_rotation #",        "get_linear_velocity #",   "add_force # 1 2 3",
-      "set_shape_box # 1 1 1", "set_shape_sphere # 1",    "set_shape_capsule # 1 1",
-      "set_body_damping # 0.1 0.1", "set_mass_box # 1 1 1 1", "set_mass_sphere # 1 1",
+      "remove_body #",
+      "set_position # 1 2 3",
+      "set_linear_vel # 1 2 3",
+      "set_angular_vel # 1 2 3",
+      "set_rotation # 1 2 3",
+      "get_position #",
+      "get_rotation #",
+      "get_linear_velocity #",
+      "add_force # 1 2 3",
+      "set_shape_box # 1 1 1",
+      "set_shape_sphere # 1",
+      "set_shape_capsule # 1 1",
+      "set_body_damping # 0.1 0.1",
+      "set_mass_box # 1 1 1 1",
+      "set_mass_sphere # 1 1",
       "freeze_rotations # 1",
   };
   for (int id : {42, 3, 5}) {

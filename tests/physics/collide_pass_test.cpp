@@ -1,8 +1,6 @@
 // Commands that a collision callback sends while "update" is inside its collide pass: served,
 // removals answered at once and carried out after the pass, and the world-wide commands refused.
 // Under ASan a removal carried out inside the pass is a use-after-free in ODE's space.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -10,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/plugin_test.h"
 #include "text/number_text.h"
 #include "text/split_text.h"
-#include "tests/plugin_test.h"
 
 namespace phys {
 namespace {
@@ -81,12 +81,10 @@ const InPassCase k_cases[] = {
     {"setters are served and act in the step that follows the pass",
      {"set_linear_vel 3 0 5 0", "set_body_damping 3 0 0", "add_force 3 0 1 0"},
      {"ok", "ok", "ok"},
-     [](collide_pass& t) {
-       EXPECT_GT(t.height_of("get_linear_velocity 3"), 4.0f);
-     }},
+     [](collide_pass& t) { EXPECT_GT(t.height_of("get_linear_velocity 3"), 4.0f); }},
     {"creations are served and join the next pass",
-     {"create_body 8", "set_shape_sphere 8 0.5", "set_position 8 3 0 0",
-      "create_geom_box 9 1 1 1", "create_ray 10 0 3 0 0 -1 0 5", "load_trimesh v 0 0 0"},
+     {"create_body 8", "set_shape_sphere 8 0.5", "set_position 8 3 0 0", "create_geom_box 9 1 1 1",
+      "create_ray 10 0 3 0 0 -1 0 5", "load_trimesh v 0 0 0"},
      {"ok", "ok", "ok", "ok", "ok", "0"},
      [](collide_pass& t) {
        EXPECT_EQ(t.geom_count(), 6u) << "boxes 4 and 9, rays 5 and 10, the shapes of 3 and 8";

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "text/number_text.h"
-#include "text/split_text.h"
+#include <gtest/gtest.h>
+
 #include "physics/contact_report.h"
 #include "tests/plugin_test.h"
+#include "text/number_text.h"
+#include "text/split_text.h"
 
 namespace phys {
 namespace {
@@ -180,8 +180,8 @@ TEST_F(contacts, only_first_contacts_deeper_than_the_threshold_are_recorded) {
     record_contact(ctx(), a, a, contact);
     EXPECT_EQ(game().callbacks_run - before, c.recorded ? 1u : 0u) << c.depth;
     EXPECT_EQ(run("get_lc_g1"), c.recorded ? "4" : "0") << c.depth;
-    EXPECT_EQ(run("get_lc_pos"), c.recorded ? "0.000000 7.000000 0.000000"
-                                            : "0.000000 0.000000 0.000000");
+    EXPECT_EQ(run("get_lc_pos"),
+              c.recorded ? "0.000000 7.000000 0.000000" : "0.000000 0.000000 0.000000");
   }
 }
 
@@ -254,7 +254,10 @@ TEST_F(contacts, a_second_init_forgets_the_last_contact) {
   const CommandCase cases[] = {
       {"get_last_contact_info",
        "0 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000"},
-      {"get_lc_b1", "0"}, {"get_lc_g1", "0"}, {"get_lc_b2", "0"}, {"get_lc_g2", "0"},
+      {"get_lc_b1", "0"},
+      {"get_lc_g1", "0"},
+      {"get_lc_b2", "0"},
+      {"get_lc_g2", "0"},
       {"get_lc_pos", "0.000000 0.000000 0.000000"},
       {"get_lc_n", "0.000000 0.000000 0.000000"},
   };
@@ -292,7 +295,8 @@ TEST_F(contacts, static_pairs_are_never_collided_and_rays_and_bodies_are) {
        false},
       {"the ground through it", {"build_ground 512 512 32"}, false},
       {"the box a removed body left in it",
-       {"create_body 7", "set_shape_box 7 1 1 1", "remove_body 7"}, false},
+       {"create_body 7", "set_shape_box 7 1 1 1", "remove_body 7"},
+       false},
       {"a ray down through it", {"create_ray 8 0 1 0 0 -1 0 3"}, true},
       {"a body's box sunk into it", {"create_body 9", "set_shape_box 9 1 1 1"}, true},
   };

@@ -2,12 +2,12 @@
 // carries bodies. data/plinth.obj is Blender's OBJ export (triangulated, with normals and texture
 // coordinates, flat shading) of a 4 by 1 by 4 slab with bevelled edges, standing on y = 0 with its
 // top face at y = 1 between -1.9 and 1.9 in x and z.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/physics/body_fixture.h"
 
@@ -69,9 +69,9 @@ TEST_F(exported_mesh, loads_with_each_triangle_taking_its_own_normal) {
     // Each face's first corner names the normal that the exporter computed for that face, so the
     // copied normal agrees with the winding of the three corners read from the same line.
     for (size_t t = 0; t < mesh.face_normals.size(); ++t) {
-      Vec expected = winding_normal(corner(mesh, mesh.indices[3 * t]),
-                                    corner(mesh, mesh.indices[3 * t + 1]),
-                                    corner(mesh, mesh.indices[3 * t + 2]));
+      Vec expected =
+          winding_normal(corner(mesh, mesh.indices[3 * t]), corner(mesh, mesh.indices[3 * t + 1]),
+                         corner(mesh, mesh.indices[3 * t + 2]));
       const MeshVector& n = mesh.face_normals[t];
       EXPECT_NEAR(n.x, expected.x, 2e-3f) << c.name << " triangle " << t;
       EXPECT_NEAR(n.y, expected.y, 2e-3f) << c.name << " triangle " << t;

@@ -1,11 +1,11 @@
 #include "physics/float_trig.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace phys {
 namespace {
@@ -29,7 +29,7 @@ TEST(float_trig, exact_values_and_signed_zero) {
       {0.0f, 0.0f, 1.0f},
       {-0.0f, -0.0f, 1.0f},
       {1.5707963267948966f, 1.0f, -4.37113883e-08f},  // the float nearest pi/2 lies below it
-      {3.14159265358979f, -8.74227766e-08f, -1.0f},  // the float nearest pi lies above it
+      {3.14159265358979f, -8.74227766e-08f, -1.0f},   // the float nearest pi lies above it
   };
   for (const Case& c : cases) {
     float s, co;

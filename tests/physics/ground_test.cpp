@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "physics/ground.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "physics/ground.h"
+#include <gtest/gtest.h>
+
 #include "physics/ray_test.h"
 #include "tests/physics/ray_fixture.h"
 
@@ -163,9 +164,9 @@ TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
   dGeomID field = ctx().ground.geom;
   uint64_t moves = game().location_moves;
   const char* refused[] = {
-      "build_ground 0 1024 32",      "build_ground 1024 -1024 32", "build_ground 1024 1024 0",
-      "build_ground 1024 1024 -32",  "build_ground nan 1024 32",   "build_ground 1024 inf 32",
-      "build_ground 1024 1024 1e39", "build_ground 16 1024 32",    "build_ground 1024 1024 0.5",
+      "build_ground 0 1024 32",      "build_ground 1024 -1024 32",  "build_ground 1024 1024 0",
+      "build_ground 1024 1024 -32",  "build_ground nan 1024 32",    "build_ground 1024 inf 32",
+      "build_ground 1024 1024 1e39", "build_ground 16 1024 32",     "build_ground 1024 1024 0.5",
       "build_ground 131104 1024 32", "build_ground 1e30 1e30 1e27",
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;
@@ -238,10 +239,8 @@ TEST_F(ground, a_ray_across_the_relief_answers_its_first_crossing_in_every_direc
     float x, z, dx, dz;
     std::array<float, 3> first;
   } cases[] = {
-      {-15, 0, 1, 0, {-9.375f, 0.625f, 0}},
-      {15, 0, -1, 0, {9.375f, 0.625f, 0}},
-      {0, -15, 0, 1, {0, 0.625f, -9.375f}},
-      {0, 15, 0, -1, {0, 0.625f, 9.375f}},
+      {-15, 0, 1, 0, {-9.375f, 0.625f, 0}}, {15, 0, -1, 0, {9.375f, 0.625f, 0}},
+      {0, -15, 0, 1, {0, 0.625f, -9.375f}}, {0, 15, 0, -1, {0, 0.625f, 9.375f}},
       {-8, 0, 1, 0, {-6.625f, 0.625f, 0}},
   };
   for (const auto& c : cases) {
@@ -292,10 +291,14 @@ TEST_F(ground, update_reports_a_ray_over_the_ground_at_its_nearest_crossing) {
     const char* ray;
     std::array<float, 3> reported;  // NaN: no report
   } cases[] = {
-      {"over many ridges", [](float x, float) { return 64 * std::cos(x * 2 * 3.14159265f / 256); },
-       "create_ray 1 -29.5 0.25 0.3 1 0 0 60", {-first, 0.25f, 0.3f}},
-      {"straight down onto a flat ground", [](float, float) { return 128.0f; },
-       "create_ray 1 3 5 4 0 -1 0 10", {3, 1, 4}},
+      {"over many ridges",
+       [](float x, float) { return 64 * std::cos(x * 2 * 3.14159265f / 256); },
+       "create_ray 1 -29.5 0.25 0.3 1 0 0 60",
+       {-first, 0.25f, 0.3f}},
+      {"straight down onto a flat ground",
+       [](float, float) { return 128.0f; },
+       "create_ray 1 3 5 4 0 -1 0 10",
+       {3, 1, 4}},
       {"wholly below the hills", hills, "create_ray 1 -10 -5 3 1 0 0 20", {NAN, NAN, NAN}},
   };
   for (const auto& c : cases) {

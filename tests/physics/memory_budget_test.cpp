@@ -2,14 +2,14 @@
 // stays within the plug-in's budget of 256 MiB, and objects made and removed again and again leave
 // the heap where it was. Sanitizer builds carry shadow memory and allocators of their own, so these
 // run in the plain builds only.
-#include <gtest/gtest.h>
+#include <functional>
 #include <malloc.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-#include <string>
+#include <gtest/gtest.h>
 
 #include "tests/physics/body_fixture.h"
 
@@ -70,13 +70,22 @@ TEST_F(memory_budget, create_and_remove_cycles_leave_the_heap_flat) {
 #endif
   ok("create_geom_box 1 10 1 10");
   ok("set_geom_position 1 0 -0.5 0");
-  std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
-                         "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
+  std::string mesh =
+      run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
+          "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
   const std::string cycle[] = {
-      "create_body 2",        "set_position 2 0 0.4 0",       "add_force 2 0 1 0",
-      "remove_body 2",        "create_geom_box 3 1 1 1",       "add_ignore_geom_by_rays 3",
-      "remove_geom 3",        "create_geom_trimesh 4 " + mesh, "remove_geom 4",
-      "create_ray 5 0 5 0 0 -1 0 10", "test_ray_against_world 5", "remove_ray 5",
+      "create_body 2",
+      "set_position 2 0 0.4 0",
+      "add_force 2 0 1 0",
+      "remove_body 2",
+      "create_geom_box 3 1 1 1",
+      "add_ignore_geom_by_rays 3",
+      "remove_geom 3",
+      "create_geom_trimesh 4 " + mesh,
+      "remove_geom 4",
+      "create_ray 5 0 5 0 0 -1 0 10",
+      "test_ray_against_world 5",
+      "remove_ray 5",
   };
   auto run_cycles = [&](int count) {
     for (int i = 0; i < count; ++i) {

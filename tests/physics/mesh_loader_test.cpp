@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "physics/mesh_loader.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "physics/mesh_loader.h"
+#include <gtest/gtest.h>
+
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -50,7 +51,8 @@ TEST_F(mesh_loader, texts_give_their_records) {
        {0, 1, 2},
        {{0, 1, 0}}},
       {"comments, vt, o, g, s, extra tokens and indented lines are skipped",
-       "# made by hand\no thing\ng part\nv 0 0 0 1 extra\nvt 0.5 1\nv 1 0 0\n  v 9 9 9\n\tv 9 9 9\n\n"
+       "# made by hand\no thing\ng part\nv 0 0 0 1 extra\nvt 0.5 1\nv 1 0 0\n  v 9 9 9\n\tv 9 9 "
+       "9\n\n"
        "s 1\nv 0 0 1\nvn 0 1 0 0\nusemtl stone\nf 1/1/1 2/1/1 3/1/1 \n",
        k_triangle_vertices,
        {0, 1, 2},
@@ -128,8 +130,8 @@ TEST_F(mesh_loader, faulty_texts_are_refused_with_one_line_and_append_nothing) {
     diagnostics();
     EXPECT_EQ(run("load_trimesh " + c.text), "-1") << c.text;
     std::string printed = diagnostics();
-    std::string expected_end = "[PHYSICS] load_trimesh failed at line " + std::to_string(c.line) +
-                               ": " + c.fault + "\n";
+    std::string expected_end =
+        "[PHYSICS] load_trimesh failed at line " + std::to_string(c.line) + ": " + c.fault + "\n";
     EXPECT_TRUE(printed.ends_with(expected_end)) << c.text << "\n" << printed;
     EXPECT_EQ(printed.find("load trimeshId"), std::string::npos) << c.text;
     EXPECT_EQ(printed.find("first elem"), std::string::npos) << c.text;

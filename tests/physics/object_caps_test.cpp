@@ -1,10 +1,10 @@
 // The caps on what a world holds and the per-step budgets of the collide pass. The caps are
 // lowered on the test's own context, so that reaching one takes a few commands; the figures the
 // plug-in ships with are checked where they are cheap to reach.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/physics/body_fixture.h"
 
@@ -25,26 +25,40 @@ struct CapCase {
 
 TEST_F(object_caps, each_cap_refuses_with_no_memory_and_the_world_goes_on_stepping) {
   const CapCase cases[] = {
-      {"bodies", &WorldLimits::bodies, {"create_body 1", "create_body 1"}, "create_body 3",
+      {"bodies",
+       &WorldLimits::bodies,
+       {"create_body 1", "create_body 1"},
+       "create_body 3",
        "remove_body 1"},
-      {"geoms", &WorldLimits::geoms,
-       {"create_body 1", "set_shape_box 1 1 1 1", "set_shape_sphere 1 1", "create_geom_box 7 1 1 1"},
-       "create_geom_box 8 1 1 1", "remove_geom 7"},
-      {"geoms left by a removed body", &WorldLimits::geoms,
+      {"geoms",
+       &WorldLimits::geoms,
+       {"create_body 1", "set_shape_box 1 1 1 1", "set_shape_sphere 1 1",
+        "create_geom_box 7 1 1 1"},
+       "create_geom_box 8 1 1 1",
+       "remove_geom 7"},
+      {"geoms left by a removed body",
+       &WorldLimits::geoms,
        {"create_body 1", "set_shape_box 1 1 1 1", "set_shape_sphere 1 1", "remove_body 1",
         "create_body 1", "set_shape_capsule 1 0.5 1"},
-       "set_shape_box 1 1 1 1", ""},
-      {"rays", &WorldLimits::rays,
+       "set_shape_box 1 1 1 1",
+       ""},
+      {"rays",
+       &WorldLimits::rays,
        {"create_ray 1 0 5 0 0 -1 0 10", "create_ray 1 0 5 0 0 -1 0 10",
         "create_ray 2 0 5 0 0 -1 0 10"},
-       "create_ray 3 0 5 0 0 -1 0 10", "remove_ray 2"},
-      {"joints", &WorldLimits::joints,
+       "create_ray 3 0 5 0 0 -1 0 10",
+       "remove_ray 2"},
+      {"joints",
+       &WorldLimits::joints,
        {"create_body 1", "create_body 2", "create_ball_joint 1 2", "create_ball_joint 1 0",
         "create_ball_joint 0 2"},
-       "create_ball_joint 2 1", ""},
-      {"callbacks", &WorldLimits::callbacks,
+       "create_ball_joint 2 1",
+       ""},
+      {"callbacks",
+       &WorldLimits::callbacks,
        {"register_on_collision 5", "register_on_collision 5", "register_on_collision 6"},
-       "register_on_collision 7", ""},
+       "register_on_collision 7",
+       ""},
   };
   for (const CapCase& c : cases) {
     ok("init");
@@ -70,8 +84,9 @@ TEST_F(object_caps, each_cap_refuses_with_no_memory_and_the_world_goes_on_steppi
 
 // Each trimesh geom builds a collision tree of its own: the triangles of all of them are capped.
 TEST_F(object_caps, trimesh_geoms_stop_at_their_triangles_and_give_them_back_when_removed) {
-  std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
-                         "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
+  std::string mesh =
+      run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
+          "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
   ctx().limits.trimesh_triangles = 5;
   const CommandCase cases[] = {
       {"create_geom_trimesh 1 ", "ok"},        {"create_geom_trimesh 1 ", "ok"},  // re-used id

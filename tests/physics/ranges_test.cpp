@@ -1,12 +1,12 @@
 // The accepted ranges of the step and of masses, found by sweeping each value through scenes that
 // put ODE's solver under strain: inside the ranges the world stays finite without the bound pass
 // ever having to put a body back; outside them the command is refused and changes nothing.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "protocol/arguments.h"
 #include "tests/physics/body_fixture.h"
@@ -53,8 +53,9 @@ class ranges : public BodyTest {
     ok("set_angular_vel 6 0 3 1");
     make_body(7, -5, 0.3f, 0);
     ok("set_shape_capsule 7 0.3 1");
-    std::string mesh = run("load_trimesh \nv 8 0 -2\nv 12 0 -2\nv 8 0 2\nv 12 0 2\nvn 0 1 0\n"
-                           "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
+    std::string mesh =
+        run("load_trimesh \nv 8 0 -2\nv 12 0 -2\nv 8 0 2\nv 12 0 2\nvn 0 1 0\n"
+            "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
     ok("create_geom_trimesh 101 " + mesh);
     make_body(8, 10, 0.5f, 0);
     ok("set_shape_sphere 8 0.5");
@@ -87,8 +88,8 @@ TEST_F(ranges, every_mass_of_the_accepted_range_keeps_the_world_finite) {
     ok("init");
     build();
     std::string m = text(mass);
-    ok("set_mass_box 2 " + m + " 1 1 1");          // in the middle of the stack
-    ok("set_mass_sphere 4 0.5 " + m);             // hanging from a box of mass 1
+    ok("set_mass_box 2 " + m + " 1 1 1");           // in the middle of the stack
+    ok("set_mass_sphere 4 0.5 " + m);               // hanging from a box of mass 1
     ok("set_mass_box 6 " + m + " 0.01 0.01 0.01");  // flung on its joint, a tiny inertia
     ok("set_mass_box 8 " + m + " 100 100 100");     // on the tile, a huge inertia
     expect_finite_after(50, "0.02", "mass " + m);
@@ -104,9 +105,18 @@ TEST_F(ranges, steps_and_masses_outside_the_ranges_are_refused_and_change_nothin
   dMass before;
   dBodyGetMass(body(1), &before);
   const char* refused[] = {
-      "update 1e-45", "update 1e-21",  "update 9.9e-7",  "update 1.0001", "update 1e4",
-      "update 1e18",  "update 0",      "update -0.02",   "set_mass_box 1 1e25 1 1 1",
-      "set_mass_box 1 1.0001e6 1 1 1", "set_mass_box 1 9.9e-7 1 1 1", "set_mass_sphere 1 0.5 1e7",
+      "update 1e-45",
+      "update 1e-21",
+      "update 9.9e-7",
+      "update 1.0001",
+      "update 1e4",
+      "update 1e18",
+      "update 0",
+      "update -0.02",
+      "set_mass_box 1 1e25 1 1 1",
+      "set_mass_box 1 1.0001e6 1 1 1",
+      "set_mass_box 1 9.9e-7 1 1 1",
+      "set_mass_sphere 1 0.5 1e7",
       "set_mass_sphere 1 0.5 1e-7",
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;

@@ -2,13 +2,13 @@
 // boxes, trimeshes and the ground, with ignored geoms, removed and re-created ids, disabled bodies,
 // steps and re-initialisations, and random rays; every ray test must give the same reply and the
 // same "ray_last_col" lines through the index as through dSpaceCollide2 of the whole space.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "physics/ray_test.h"
 #include "tests/physics/ray_fixture.h"
@@ -110,8 +110,8 @@ class ray_index : public RayTest {
       dBodyID body = ctx().bodies.at(i).body;
       const dReal* position = dBodyGetPosition(body);
       const dReal* rotation = dBodyGetQuaternion(body);
-      for (float v : {position[0], position[1], position[2], rotation[0], rotation[1],
-                      rotation[2], rotation[3]}) {
+      for (float v : {position[0], position[1], position[2], rotation[0], rotation[1], rotation[2],
+                      rotation[3]}) {
         uint32_t b;
         std::memcpy(&b, &v, sizeof b);
         bits.push_back(b);

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "physics/ray_test.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/ray_test.h"
+#include <gtest/gtest.h>
+
 #include "tests/physics/ray_fixture.h"
 
 namespace phys {
@@ -28,23 +29,47 @@ TEST_F(rays, a_test_answers_the_nearest_hit_on_the_ray_whatever_the_pair_order) 
     const char* reply;
     int lines;
   } cases[] = {
-      {"one box: its near face", {{1, 0, 0, 0}}, "create_ray 1 -10 0.5 0 1 0 0 100",
-       "-1.000000 0.500000 0.000000", 1},
-      {"two boxes, along +x: the first", {{1, -5, 0, 0}, {2, 5, 0, 0}},
-       "create_ray 1 -10 0.5 0 1 0 0 100", "-6.000000 0.500000 0.000000", 2},
-      {"two boxes, along -x: the first", {{1, -5, 0, 0}, {2, 5, 0, 0}},
-       "create_ray 1 10 0.5 0 -1 0 0 100", "6.000000 0.500000 0.000000", 2},
-      {"direction not unit length", {{1, 0, 0, 0}}, "create_ray 1 0 0.5 -10 0 0 3 100",
-       "0.000000 0.500000 -1.000000", 1},
-      {"tiny direction", {{1, 0, 0, 0}}, "create_ray 1 0 0.5 -10 0 0 1e-45 100",
-       "0.000000 0.500000 -1.000000", 1},
+      {"one box: its near face",
+       {{1, 0, 0, 0}},
+       "create_ray 1 -10 0.5 0 1 0 0 100",
+       "-1.000000 0.500000 0.000000",
+       1},
+      {"two boxes, along +x: the first",
+       {{1, -5, 0, 0}, {2, 5, 0, 0}},
+       "create_ray 1 -10 0.5 0 1 0 0 100",
+       "-6.000000 0.500000 0.000000",
+       2},
+      {"two boxes, along -x: the first",
+       {{1, -5, 0, 0}, {2, 5, 0, 0}},
+       "create_ray 1 10 0.5 0 -1 0 0 100",
+       "6.000000 0.500000 0.000000",
+       2},
+      {"direction not unit length",
+       {{1, 0, 0, 0}},
+       "create_ray 1 0 0.5 -10 0 0 3 100",
+       "0.000000 0.500000 -1.000000",
+       1},
+      {"tiny direction",
+       {{1, 0, 0, 0}},
+       "create_ray 1 0 0.5 -10 0 0 1e-45 100",
+       "0.000000 0.500000 -1.000000",
+       1},
       {"ends short of the box", {{1, 0, 0, 0}}, "create_ray 1 -10 0.5 0 1 0 0 8.5", "no col", 0},
-      {"points away from the box", {{1, 0, 0, 0}}, "create_ray 1 -10 0.5 0 -1 0 0 100", "no col",
+      {"points away from the box",
+       {{1, 0, 0, 0}},
+       "create_ray 1 -10 0.5 0 -1 0 0 100",
+       "no col",
        0},
-      {"only contact at the world origin", {{1, 1, 0, 0}}, "create_ray 1 -5 0 0 1 0 0 100",
-       "no col", 0},
-      {"origin contact, a box behind it", {{1, 1, 0, 0}, {2, 5, 0, 0}},
-       "create_ray 1 -5 0 0 1 0 0 100", "4.000000 0.000000 0.000000", 1},
+      {"only contact at the world origin",
+       {{1, 1, 0, 0}},
+       "create_ray 1 -5 0 0 1 0 0 100",
+       "no col",
+       0},
+      {"origin contact, a box behind it",
+       {{1, 1, 0, 0}, {2, 5, 0, 0}},
+       "create_ray 1 -5 0 0 1 0 0 100",
+       "4.000000 0.000000 0.000000",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,9 +124,9 @@ TEST_F(rays, ignore_commands_for_what_is_not_there_change_nothing) {
   ok("add_ignore_geom_by_rays 5");
   const std::vector<dGeomID> before = ctx().ray_ignore;
   const CommandCase cases[] = {
-      {"add_ignore_body_by_rays 9", "not found"},    {"remove_ignore_body_by_rays 9", "not found"},
-      {"add_ignore_body_by_rays 3", "not found"},    {"remove_ignore_body_by_rays 3", "not found"},
-      {"add_ignore_geom_by_rays 9", "not found"},    {"remove_ignore_geom_by_rays 9", "not found"},
+      {"add_ignore_body_by_rays 9", "not found"}, {"remove_ignore_body_by_rays 9", "not found"},
+      {"add_ignore_body_by_rays 3", "not found"}, {"remove_ignore_body_by_rays 3", "not found"},
+      {"add_ignore_geom_by_rays 9", "not found"}, {"remove_ignore_geom_by_rays 9", "not found"},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
   // A geom that exists but was never added.
@@ -143,8 +168,8 @@ TEST_F(rays, destroyed_geoms_leave_the_ignore_list_and_the_test_state) {
 
 TEST_F(rays, create_ray_refuses_a_zero_direction_and_a_length_that_is_not_positive) {
   const CommandCase cases[] = {
-      {"create_ray 1 0 0 0 0 0 0 10", "bad value"},  {"create_ray 1 0 0 0 0 1 0 0", "bad value"},
-      {"create_ray 1 0 0 0 0 1 0 -1", "bad value"},  {"create_ray 1 0 0 0 0 nan 0 1", "bad value"},
+      {"create_ray 1 0 0 0 0 0 0 10", "bad value"},   {"create_ray 1 0 0 0 0 1 0 0", "bad value"},
+      {"create_ray 1 0 0 0 0 1 0 -1", "bad value"},   {"create_ray 1 0 0 0 0 nan 0 1", "bad value"},
       {"create_ray 1 0 0 0 0 1e39 0 1", "bad value"}, {"create_ray 1 0 0 0 0 1 0 inf", "bad value"},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;

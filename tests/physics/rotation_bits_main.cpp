@@ -1,12 +1,11 @@
 // Prints the exact bits of sines, cosines and ODE's rotations from Euler angles for a table of
 // angles. The Linux and the Windows build must print the same text: the table holds angles at which
 // the two C libraries' own sinf or cosf round to different floats.
-#include <ode/ode.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ode/ode.h>
 
 #ifdef _WIN32
 #include <fcntl.h>

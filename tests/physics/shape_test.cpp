@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/physics/body_fixture.h"
 
@@ -41,7 +41,8 @@ TEST_F(shapes, mass_commands_replace_the_mass_and_leave_the_geoms) {
   // The mass comes first in set_mass_box and last in set_mass_sphere.
   ok("set_mass_box 1 5 1 2 3");
   EXPECT_FLOAT_EQ(mass_of(body(1)).mass, 5);
-  EXPECT_EQ(inertia(body(1)), (std::array<float, 3>{5.0f / 12 * 13, 5.0f / 12 * 10, 5.0f / 12 * 5}));
+  EXPECT_EQ(inertia(body(1)),
+            (std::array<float, 3>{5.0f / 12 * 13, 5.0f / 12 * 10, 5.0f / 12 * 5}));
   ok("set_mass_sphere 1 0.5 3");
   EXPECT_FLOAT_EQ(mass_of(body(1)).mass, 3);
   EXPECT_FLOAT_EQ(inertia(body(1))[0], 0.4f * 3 * 0.25f);
@@ -100,14 +101,22 @@ TEST_F(shapes, lengths_masses_and_damping_ode_cannot_take_are_refused_and_change
   ok("create_body 1");
   dMass before = mass_of(body(1));
   const char* refused[] = {
-      "set_shape_box 1 0 1 1",           "set_shape_box 1 -1 1 1",
-      "set_shape_box 1 1e-30 1e-30 1e-30", "set_shape_sphere 1 nan",
-      "set_shape_sphere 1 1e-30",        "set_shape_capsule 1 1e-20 1",
-      "set_shape_capsule 1 0.5 inf",     "set_mass_box 1 0 1 1 1",
-      "set_mass_box 1 3e38 1e5 1e5 1e5", "set_mass_box 1 1 1e-30 1e-30 1e-30",
-      "set_mass_sphere 1 1 -2",          "set_mass_sphere 1 1e-30 1",
-      "set_body_damping 1 -0.1 0",       "set_body_damping 1 0 1.5",
-      "set_body_damping 1 nan 0",        "set_shape_sphere 99 1e-30",
+      "set_shape_box 1 0 1 1",
+      "set_shape_box 1 -1 1 1",
+      "set_shape_box 1 1e-30 1e-30 1e-30",
+      "set_shape_sphere 1 nan",
+      "set_shape_sphere 1 1e-30",
+      "set_shape_capsule 1 1e-20 1",
+      "set_shape_capsule 1 0.5 inf",
+      "set_mass_box 1 0 1 1 1",
+      "set_mass_box 1 3e38 1e5 1e5 1e5",
+      "set_mass_box 1 1 1e-30 1e-30 1e-30",
+      "set_mass_sphere 1 1 -2",
+      "set_mass_sphere 1 1e-30 1",
+      "set_body_damping 1 -0.1 0",
+      "set_body_damping 1 0 1.5",
+      "set_body_damping 1 nan 0",
+      "set_shape_sphere 99 1e-30",
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;
   EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
@@ -207,8 +216,10 @@ TEST_F(shapes, joined_bodies_never_collide) {
     if (joined) ok("create_ball_joint 1 2");
     step(10);
     float gap = position(2)[0] - position(1)[0];
-    if (joined) EXPECT_NEAR(gap, 0.5f, 1e-3f);
-    else EXPECT_GT(gap, 0.6f);
+    if (joined)
+      EXPECT_NEAR(gap, 0.5f, 1e-3f);
+    else
+      EXPECT_GT(gap, 0.6f);
   }
 }
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "command/command_table.h"
 #include "physics/world.h"
@@ -60,9 +60,10 @@ TEST_F(world_bounds, a_body_whose_state_is_not_finite_gets_its_last_finite_posit
   dBodySetQuaternion(body(2), lost);
   diagnostics();
   ok("update 0.02");
-  EXPECT_EQ(diagnostics(),
-            "[PHYSICS] body 1 lost its finite state and is disabled at 0.000000 4.996080 0.000000\n"
-            "[PHYSICS] body 2 lost its finite state and is disabled at 3.000000 4.996080 0.000000\n");
+  EXPECT_EQ(
+      diagnostics(),
+      "[PHYSICS] body 1 lost its finite state and is disabled at 0.000000 4.996080 0.000000\n"
+      "[PHYSICS] body 2 lost its finite state and is disabled at 3.000000 4.996080 0.000000\n");
   for (int id : {1, 2}) {
     EXPECT_FALSE(dBodyIsEnabled(body(id))) << id;
     for (dGeomID g = dBodyGetFirstGeom(body(id)); g; g = dBodyGetNextGeom(g)) {
@@ -147,8 +148,10 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
 
   for (const CommandSpec& spec : command_table()) {
     std::string reply = run(std::string(spec.name) + " 1 1 1 1 1 1 1 1");
-    if (spec.needs_world) EXPECT_EQ(reply, "ode failed") << spec.name;
-    else EXPECT_NE(reply, "ode failed") << spec.name;
+    if (spec.needs_world)
+      EXPECT_EQ(reply, "ode failed") << spec.name;
+    else
+      EXPECT_NE(reply, "ode failed") << spec.name;
   }
   EXPECT_EQ(run("ver"), "concept-150924");
   EXPECT_EQ(run("init"), "ok");

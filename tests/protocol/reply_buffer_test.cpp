@@ -1,12 +1,12 @@
 // The longest replies: every real at the far end of the 32-bit range ("%f" prints 39 digits before
 // the point for -FLT_MAX) and ids at the ends of their range. Each reply must come back whole, as
 // the C library prints it, and nothing may be written past the call's reply buffer (ASan).
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "physics/physics_context.h"
 #include "tests/plugin_test.h"
@@ -45,7 +45,8 @@ TEST_F(reply_buffer, replies_of_extreme_values_come_back_whole) {
   contact.depth = -FLT_MAX;
   std::string big = printf_f("%f %f %f", -FLT_MAX, -FLT_MAX, -FLT_MAX);
   std::string info = run("get_last_contact_info");
-  EXPECT_EQ(info, "2147483648 4294967295 " + big + " " + big + " " + printf_f("%f", -FLT_MAX, 0, 0));
+  EXPECT_EQ(info,
+            "2147483648 4294967295 " + big + " " + big + " " + printf_f("%f", -FLT_MAX, 0, 0));
   EXPECT_EQ(run("get_lc_b1"), "-2147483648");
   EXPECT_EQ(run("get_lc_g2"), "2147483647");
   EXPECT_EQ(run("get_lc_pos"), big);

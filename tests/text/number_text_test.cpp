@@ -1,7 +1,5 @@
 #include "text/number_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace phys {
 namespace {
 
@@ -21,10 +21,9 @@ std::string printed(double value) {
 }
 
 TEST(number_text, reals_read_like_atof_narrowed_to_float) {
-  const char* texts[] = {"0.02",   "  -3.5x", "+7",     ".5",     "5.",      "e5",
-                         "abc",    "",        "1e-3",   "0x1p3",  "0x",      "12abc",
-                         "1.5e+2", "-0",      "\t\n42", "3.4e38", "0.1e-44", "1e-40",
-                         "+-5",    "--5",     "-+5",    "- 5"};
+  const char* texts[] = {"0.02",    "  -3.5x", "+7",  ".5",    "5.",     "e5", "abc",    "",
+                         "1e-3",    "0x1p3",   "0x",  "12abc", "1.5e+2", "-0", "\t\n42", "3.4e38",
+                         "0.1e-44", "1e-40",   "+-5", "--5",   "-+5",    "- 5"};
   for (const char* text : texts) {
     EXPECT_EQ(parse_real(text), static_cast<float>(std::atof(text))) << text;
   }
@@ -88,9 +87,15 @@ TEST(number_text, ints_read_like_atoi_and_saturate) {
   const struct {
     const char* text;
     int32_t value;
-  } cases[] = {{"7", 7}, {" -12x", -12}, {"+3", 3}, {"abc", 0}, {"", 0},
-                               {"2147483647", 2147483647}, {"2147483648", 2147483647},
-                               {"-99999999999", -2147483647 - 1}, {"4294967297", 2147483647}};
+  } cases[] = {{"7", 7},
+               {" -12x", -12},
+               {"+3", 3},
+               {"abc", 0},
+               {"", 0},
+               {"2147483647", 2147483647},
+               {"2147483648", 2147483647},
+               {"-99999999999", -2147483647 - 1},
+               {"4294967297", 2147483647}};
   for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.value) << c.text;
 }
 
@@ -98,11 +103,13 @@ TEST(number_text, ints_read_like_atoi_and_saturate) {
 // beyond those bounds, and with an exponent or a hexadecimal prefix, the general reader reads
 // them. Both must give strtof's value and length.
 TEST(number_text, decimals_read_like_strtof_on_both_sides_of_the_short_way) {
-  const char* cases[] = {"16777216",     "16777217",    "1677721.6",    "167772.17",
-                         "0.1234567891", "0.12345678912", "-250.0000",   "-0.0000",
-                         "5.",           ".5",          "5.e3",         "5e",
-                         "0x10",         "0.0000000001", "00000000000001.5", "3.4028235e38",
-                         "1.17549435e-38", "9999999.5",  "0.33333334",   "7.0000005"};
+  const char* cases[] = {"16777216",     "16777217",       "1677721.6",
+                         "167772.17",    "0.1234567891",   "0.12345678912",
+                         "-250.0000",    "-0.0000",        "5.",
+                         ".5",           "5.e3",           "5e",
+                         "0x10",         "0.0000000001",   "00000000000001.5",
+                         "3.4028235e38", "1.17549435e-38", "9999999.5",
+                         "0.33333334",   "7.0000005"};
   for (const char* text : cases) {
     char* end = nullptr;
     float expected = std::strtof(text, &end);
@@ -131,8 +138,9 @@ TEST(number_text, reals_print_like_printf_f_with_zero_never_negative) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.0, "0.000000"},       {-0.0, "0.000000"},      {1.0, "1.000000"},
-               {-2.5, "-2.500000"},     {0.0078125, "0.007812"}, {0.0234375, "0.023438"},
+  } cases[] = {{0.0, "0.000000"},       {-0.0, "0.000000"},
+               {1.0, "1.000000"},       {-2.5, "-2.500000"},
+               {0.0078125, "0.007812"}, {0.0234375, "0.023438"},
                {-1e-7, "-0.000000"},    {1e30, "1000000000000000019884624838656.000000"},
                {9.8f, "9.800000"}};
   for (const auto& c : cases) EXPECT_EQ(printed(c.value), c.text) << c.value;
@@ -166,8 +174,13 @@ struct PrintComparison {
 std::vector<float> boundary_floats() {
   std::vector<float> values = {std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::min(),
-                               std::numeric_limits<float>::denorm_min(), 0.0f, 0.5e-6f,
-                               1.5e-6f, 0.9999995f, 999999.9f, 9999999.0f};
+                               std::numeric_limits<float>::denorm_min(),
+                               0.0f,
+                               0.5e-6f,
+                               1.5e-6f,
+                               0.9999995f,
+                               999999.9f,
+                               9999999.0f};
   for (int power : {24, 32, 53, 63, 64, 96, 127}) values.push_back(std::ldexp(1.0f, power));
   for (uint32_t bits = 0x7f7fff00u; bits <= 0x7f7fffffu; ++bits) {
     values.push_back(float_from_bits(bits));

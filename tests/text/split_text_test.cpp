@@ -1,10 +1,10 @@
 #include "text/split_text.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace phys {
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/label_placer.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace phys {
 namespace {

@@ -1,13 +1,13 @@
 #include "tools/physim_game.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tools/script_runner.h"
 
@@ -62,7 +62,8 @@ TEST(physim_game, snapshot_writes_a_picture_or_names_the_line_that_could_not) {
   Physim physim;
   std::string picture = (dir / "scene.svg").string();
   std::string nested = (dir / "new" / "folder" / "scene.svg").string();
-  EXPECT_EQ(physim.run(std::string(k_scene) + "phys: update 0.02\n@snapshot " + picture + "\n"), "");
+  EXPECT_EQ(physim.run(std::string(k_scene) + "phys: update 0.02\n@snapshot " + picture + "\n"),
+            "");
   std::string svg = read_file(picture);
   EXPECT_EQ(svg.substr(0, 4), "<svg");
   EXPECT_NE(svg.find("test.phys:6: after update 1, 0.020000 s simulated"), std::string::npos);
@@ -81,8 +82,8 @@ TEST(physim_game, snapshot_writes_a_picture_or_names_the_line_that_could_not) {
   EXPECT_EQ(physim.run("@snapshot a.svg b.svg\n"), "test.phys:1: usage: @snapshot FILE");
 }
 
-// A game whose plug-in lives elsewhere (the Windows host program) takes @snapshot and draws nothing,
-// so scripts with pictures run there unchanged.
+// A game whose plug-in lives elsewhere (the Windows host program) takes @snapshot and draws
+// nothing, so scripts with pictures run there unchanged.
 TEST(physim_game, other_games_take_snapshot_and_draw_nothing) {
   struct FarGame : ScriptGame {
     void call(std::string_view) override {}
@@ -107,15 +108,14 @@ TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
   {
     Physim physim(recording);
     // Box 1 sinks 0.1 into box 2, so the first update records a contact and runs the callback.
-    EXPECT_EQ(physim.run(std::string(k_scene) +
-                         "phys: set_position 1 0 0.9 0\n"
-                         "phys: create_body 2\n"
-                         "phys: set_shape_box 2 4 1 4\n"
-                         "@callback 9 phys: update 0.02\n"
-                         "phys: register_on_collision 9\n"
-                         "phys: update 0.02\n"
-                         "phys: update 0\n"
-                         "@repeat 3 phys: update 0.1\n"),
+    EXPECT_EQ(physim.run(std::string(k_scene) + "phys: set_position 1 0 0.9 0\n"
+                                                "phys: create_body 2\n"
+                                                "phys: set_shape_box 2 4 1 4\n"
+                                                "@callback 9 phys: update 0.02\n"
+                                                "phys: register_on_collision 9\n"
+                                                "phys: update 0.02\n"
+                                                "phys: update 0\n"
+                                                "@repeat 3 phys: update 0.1\n"),
               "");
     EXPECT_NE(physim.printed.find("\n  busy\n"), std::string::npos) << physim.printed;
   }
@@ -126,8 +126,9 @@ TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
   std::sort(frames.begin(), frames.end());
   EXPECT_EQ(frames, (std::vector<std::string>{"frame_0001.svg", "frame_0002.svg", "frame_0003.svg",
                                               "frame_0004.svg"}));
-  EXPECT_NE(read_file(dir / "frames" / "frame_0004.svg").find("frame 4: after update 4, 0.320000 s"),
-            std::string::npos);
+  EXPECT_NE(
+      read_file(dir / "frames" / "frame_0004.svg").find("frame 4: after update 4, 0.320000 s"),
+      std::string::npos);
   std::string trace = read_file(dir / "traces" / "trace.csv");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + 4 * 2) << trace;
   EXPECT_NE(trace.find("\n4,0.320000,2,"), std::string::npos) << trace;
@@ -147,9 +148,18 @@ TEST(physim_game, frames_and_trace_follow_the_updates_that_stepped) {
 // and the run goes on.
 TEST(physim_game, interactive_lines_run_as_they_come_and_faults_do_not_end_the_run) {
   Physim physim;
-  std::vector<std::string> typed = {
-      "phys: ver", "@bogus",  "phys: load_trimesh <<END", "v 0 0 0", "v 1 0 0",  "v 0 0 1",
-      "vn 0 1 0",  "f 1//1 2//1 3//1", "END", "phys: ver", "phys: load_trimesh <<EOF", "v 0 0 0"};
+  std::vector<std::string> typed = {"phys: ver",
+                                    "@bogus",
+                                    "phys: load_trimesh <<END",
+                                    "v 0 0 0",
+                                    "v 1 0 0",
+                                    "v 0 0 1",
+                                    "vn 0 1 0",
+                                    "f 1//1 2//1 3//1",
+                                    "END",
+                                    "phys: ver",
+                                    "phys: load_trimesh <<EOF",
+                                    "v 0 0 0"};
   std::vector<std::string> reports;
   size_t next = 0;
   std::vector<size_t> printed_before_read;
@@ -162,9 +172,9 @@ TEST(physim_game, interactive_lines_run_as_they_come_and_faults_do_not_end_the_r
       },
       [&](const std::string& message) { reports.push_back(message); });
   EXPECT_EQ(physim.printed, "concept-150924\n0\nconcept-150924\n");
-  EXPECT_EQ(reports, (std::vector<std::string>{
-                         "<stdin>:2: unknown directive '@bogus'",
-                         "<stdin>:11: no line 'EOF' ends the text begun here"}));
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"<stdin>:2: unknown directive '@bogus'",
+                                      "<stdin>:11: no line 'EOF' ends the text begun here"}));
   EXPECT_EQ(printed_before_read[1], std::string("concept-150924\n").size())
       << "the first reply comes before the second line is read";
 }

@@ -1,10 +1,9 @@
 // Tells whether a PNG shows something: prints its size, its number of colours and the share of
 // pixels that differ from its most common colour, and exits 1 when it is blank (fewer than 8
 // colours, or less than 2 % of the pixels off the background).
-#include <png.h>
-
 #include <cstdio>
 #include <map>
+#include <png.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -30,7 +29,8 @@ int main(int argc, char** argv) {
   }
   size_t total = pixels.size() / 3, background = 0;
   for (const auto& [colour, count] : counts) background = count > background ? count : background;
-  double off = total ? 100.0 * static_cast<double>(total - background) / static_cast<double>(total) : 0;
+  double off =
+      total ? 100.0 * static_cast<double>(total - background) / static_cast<double>(total) : 0;
   std::printf("%ux%u pixels, %zu colours, %.1f %% off the background\n", png.width, png.height,
               counts.size(), off);
   return counts.size() >= 8 && off >= 2 ? 0 : 1;

@@ -1,11 +1,11 @@
 #include "tools/script_runner.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tools/session_game.h"
 
@@ -81,14 +81,13 @@ TEST(script_runner, refusals_name_the_line_of_their_command) {
       {"phys: init\nphys: create_body -1\nphys: get_position -1\nhello\n", ""},
       // The box sinks into the ground box, so the first update runs callback 4: its "update" is
       // refused inside the collide pass.
-      {std::string(k_world) +
-           "phys: set_position 1 0 0.9 0\n"
-           "phys: create_body 2\n"
-           "phys: set_shape_box 2 4 1 4\n"
-           "@callback 4 phys: get_lc_b1\n"
-           "@callback 4 phys: update 0.02\n"
-           "phys: register_on_collision 4\n"
-           "phys: update 0.02\n",
+      {std::string(k_world) + "phys: set_position 1 0 0.9 0\n"
+                              "phys: create_body 2\n"
+                              "phys: set_shape_box 2 4 1 4\n"
+                              "@callback 4 phys: get_lc_b1\n"
+                              "@callback 4 phys: update 0.02\n"
+                              "phys: register_on_collision 4\n"
+                              "phys: update 0.02\n",
        "scene/main.phys:8: phys: update 0.02 -> busy\n"},
       // Muted runs of a one-line repeat are reported too.
       {"phys: init\n@repeat 3 phys: update nan\n",
@@ -119,7 +118,8 @@ TEST(script_runner, summary_counts_only_updates_that_stepped) {
 // @callback line, diagnostics and @second the line that is running.
 TEST(script_runner, echo_prefixes_each_output_line_with_its_script_line) {
   std::string printed;
-  ScriptOutput output{DiagnosticsTo::stdout_stream, [&](std::string_view text) { printed += text; }};
+  ScriptOutput output{DiagnosticsTo::stdout_stream,
+                      [&](std::string_view text) { printed += text; }};
   output.echo = true;
   FileGame game{output};
   ScriptRunner runner(game, output);
@@ -146,7 +146,9 @@ TEST(script_runner, crlf_bom_and_indentation_read_like_plain_lines) {
   const std::string plain = std::string(k_world) +
                             "# comment\n"
                             "@repeat 2 phys: update 0.02\n"
-                            "phys: load_trimesh <<END\n" + k_tile + "END\n"
+                            "phys: load_trimesh <<END\n" +
+                            k_tile +
+                            "END\n"
                             "phys: get_position 1\n";
   std::string crlf;
   for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -176,11 +178,11 @@ TEST(script_runner, crlf_bom_and_indentation_read_like_plain_lines) {
 // lines in place, and a fault there names the included file's line.
 TEST(script_runner, include_and_mesh_read_files_beside_the_script) {
   Runner run({{"scene/parts/world.phys", std::string(k_world) + "@include ../tile.phys\n"},
-           {"scene/tile.phys", "@mesh parts/tile.obj\n@mesh parts/tile.obj\nphys: get_ver\n"},
-           {"scene/parts/tile.obj", std::string("o tile\r\n") + k_tile},
-           {"scene/loop.phys", "@include parts/loop.phys\n"},
-           {"scene/parts/loop.phys", "\n@include ../loop.phys\n"},
-           {"scene/bad.phys", "phys: ver\n@bogus\n"}});
+              {"scene/tile.phys", "@mesh parts/tile.obj\n@mesh parts/tile.obj\nphys: get_ver\n"},
+              {"scene/parts/tile.obj", std::string("o tile\r\n") + k_tile},
+              {"scene/loop.phys", "@include parts/loop.phys\n"},
+              {"scene/parts/loop.phys", "\n@include ../loop.phys\n"},
+              {"scene/bad.phys", "phys: ver\n@bogus\n"}});
   EXPECT_EQ(run.run("@include parts/world.phys\nphys: create_geom_trimesh 5 1\n"), "");
   EXPECT_EQ(run.printed, "ok\nok\nok\n0\n1\nnull\nok\n");
   EXPECT_EQ(run.notices, "scene/tile.phys:3: phys: get_ver -> null\n");
@@ -190,13 +192,15 @@ TEST(script_runner, include_and_mesh_read_files_beside_the_script) {
     std::string fault;
   };
   const Case cases[] = {
-      {"@include missing.phys\n", "scene/main.phys:1: cannot open scene/missing.phys: No such file "
-                                  "or directory"},
+      {"@include missing.phys\n",
+       "scene/main.phys:1: cannot open scene/missing.phys: No such file "
+       "or directory"},
       {"@include loop.phys\n", "scene/parts/loop.phys:2: scene/loop.phys includes itself"},
       {"@include main.phys\n", "scene/main.phys:1: scene/main.phys includes itself"},
       {"\n@include bad.phys\n", "scene/bad.phys:2: unknown directive '@bogus'"},
-      {"@mesh none.obj\n", "scene/main.phys:1: cannot open scene/none.obj: No such file or "
-                           "directory"},
+      {"@mesh none.obj\n",
+       "scene/main.phys:1: cannot open scene/none.obj: No such file or "
+       "directory"},
       {"@include\n", "scene/main.phys:1: usage: @include FILE"},
       {"@mesh a.obj b.obj\n", "scene/main.phys:1: usage: @mesh FILE.obj"},
   };
@@ -229,8 +233,9 @@ TEST(script_runner, repeat_blocks_print_every_run) {
     std::string fault;
   };
   const Case cases[] = {
-      {"phys: init\n@repeat 3\nphys: ver\n", "scene/main.phys:2: no @end closes the @repeat begun "
-                                             "here"},
+      {"phys: init\n@repeat 3\nphys: ver\n",
+       "scene/main.phys:2: no @end closes the @repeat begun "
+       "here"},
       {"@end\n", "scene/main.phys:1: @end without its @repeat COUNT"},
       {"@repeat 2\n@repeat 2\n@end\n", "scene/main.phys:1: no @end closes the @repeat begun here"},
   };
@@ -249,9 +254,11 @@ TEST(script_runner, repeat_blocks_print_every_run) {
 // runs, and a file typed in is found from the current folder.
 TEST(script_runner, interactive_blocks_wait_for_their_end) {
   Runner run(std::map<std::string, std::string>{{"parts/ver.phys", "phys: ver\n"}});
-  const std::vector<std::string> typed = {"phys: init",  "@repeat 2", "@repeat 2", "phys: ver",
-                                          "@end",        "phys: load_trimesh <<@end", "v 0 0 0",
-                                          "@end",        "@end",      "@include parts/ver.phys"};
+  const std::vector<std::string> typed = {"phys: init", "@repeat 2",
+                                          "@repeat 2",  "phys: ver",
+                                          "@end",       "phys: load_trimesh <<@end",
+                                          "v 0 0 0",    "@end",
+                                          "@end",       "@include parts/ver.phys"};
   std::vector<size_t> printed_before_read;
   size_t next = 0;
   std::vector<std::string> reports;
@@ -264,16 +271,16 @@ TEST(script_runner, interactive_blocks_wait_for_their_end) {
       },
       [&](const std::string& message) { reports.push_back(message); });
   EXPECT_EQ(reports, std::vector<std::string>{});
-  EXPECT_EQ(run.printed, "ok\nconcept-150924\nconcept-150924\n0\nconcept-150924\nconcept-150924\n1\n"
-                         "concept-150924\n");
+  EXPECT_EQ(run.printed,
+            "ok\nconcept-150924\nconcept-150924\n0\nconcept-150924\nconcept-150924\n1\n"
+            "concept-150924\n");
   EXPECT_EQ(printed_before_read[8], std::string("ok\n").size()) << "the block runs at its @end";
 }
 
 // Every directive argument is checked: counts and handles are whole numbers in range, numbers
 // finite, cell sizes and scales positive, and a heightmap's header agrees with its data.
 TEST(script_runner, directive_arguments_are_checked) {
-  const std::string repeat_usage =
-      "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to 1000000000";
+  const std::string repeat_usage = "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to 1000000000";
   const std::string pgm_usage =
       "usage: @terrain pgm FILE SCALE [CELL], SCALE and CELL positive and finite";
   struct Case {
@@ -286,7 +293,8 @@ TEST(script_runner, directive_arguments_are_checked) {
       {"@repeat 2.5 phys: ver\n", repeat_usage},
       {"@repeat 1000000001 phys: ver\n", repeat_usage},
       {"@repeat -1\n@end\n", repeat_usage},
-      {"@callback 1.5 phys: ver\n", "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295"},
+      {"@callback 1.5 phys: ver\n",
+       "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295"},
       {"@callback 4294967296 phys: ver\n",
        "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295"},
       {"@terrain flat nan\n", "not a finite number: 'nan'"},
@@ -301,17 +309,23 @@ TEST(script_runner, directive_arguments_are_checked) {
       {"@terrain pgm hill.pgm 0\n", pgm_usage},
       {"@terrain pgm hill.pgm inf\n", pgm_usage},
       {"@terrain pgm hill.pgm 1 32 9\n", pgm_usage},
-      {"@terrain pgm huge.pgm 1\n", "scene/huge.pgm is 100000 by 100000 pixels; at most 4097 on a "
-                                    "side"},
+      {"@terrain pgm huge.pgm 1\n",
+       "scene/huge.pgm is 100000 by 100000 pixels; at most 4097 on a "
+       "side"},
       {"@terrain pgm wide.pgm 1\n", "scene/wide.pgm is 4098 by 1 pixels; at most 4097 on a side"},
-      {"@terrain pgm short.pgm 1\n", "scene/short.pgm has 3 pixels from 0 to 8 before a missing or "
-                                     "bad one; its header says 4"},
-      {"@terrain pgm bright.pgm 1\n", "scene/bright.pgm has 1 pixels from 0 to 8 before a missing "
-                                      "or bad one; its header says 4"},
-      {"@terrain pgm long.pgm 1\n", "scene/long.pgm goes on after its last pixel; its header says "
-                                    "4"},
-      {"@terrain pgm short5.pgm 1\n", "scene/short5.pgm holds 3 bytes of pixels; its header says 4"},
-      {"@terrain pgm wide16.pgm 1\n", "scene/wide16.pgm holds 4 bytes of pixels; its header says 8"},
+      {"@terrain pgm short.pgm 1\n",
+       "scene/short.pgm has 3 pixels from 0 to 8 before a missing or "
+       "bad one; its header says 4"},
+      {"@terrain pgm bright.pgm 1\n",
+       "scene/bright.pgm has 1 pixels from 0 to 8 before a missing "
+       "or bad one; its header says 4"},
+      {"@terrain pgm long.pgm 1\n",
+       "scene/long.pgm goes on after its last pixel; its header says "
+       "4"},
+      {"@terrain pgm short5.pgm 1\n",
+       "scene/short5.pgm holds 3 bytes of pixels; its header says 4"},
+      {"@terrain pgm wide16.pgm 1\n",
+       "scene/wide16.pgm holds 4 bytes of pixels; its header says 8"},
       {"@terrain pgm text.pgm 1\n", "scene/text.pgm is not a PGM heightmap (P2 or P5)"},
       {"@terrain pgm nohead.pgm 1\n",
        "scene/nohead.pgm has no PGM header (width, height, maximum value from 1 to 65535)"},
@@ -335,15 +349,17 @@ TEST(script_runner, directive_arguments_are_checked) {
   }
   // The good heightmap, in both forms and with comments, reads.
   Runner run({{"scene/a.pgm", "P2\n# made by hand\n2 2\n8\n0 1\n2 3 # last row\n"},
-           {"scene/b.pgm", std::string("P5\n2 1\n65535\n\x01\x00\xff\xff", 17)}});
+              {"scene/b.pgm", std::string("P5\n2 1\n65535\n\x01\x00\xff\xff", 17)}});
   EXPECT_EQ(run.run("@terrain pgm a.pgm 1\n@terrain pgm b.pgm 0.5 16\n"), "");
 }
 
 // Where the plug-in reads a mesh differently from a modelling tool, a warning names the line of
 // the mesh file or of the heredoc; the mesh is sent all the same.
 TEST(script_runner, mesh_lint_warns_at_the_line) {
-  Runner run(std::map<std::string, std::string>{{"scene/quad.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nvn 0 1 0\nf 1//1 2//1 3//1 4//1\n"
-                              "f 1 3 4\nv  0 0 0\n"}});
+  Runner run(std::map<std::string, std::string>{
+      {"scene/quad.obj",
+       "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nvn 0 1 0\nf 1//1 2//1 3//1 4//1\n"
+       "f 1 3 4\nv  0 0 0\n"}});
   EXPECT_EQ(run.run("phys: init\n"
                     "@mesh quad.obj\n"
                     "phys: load_trimesh <<END\n"
@@ -353,18 +369,19 @@ TEST(script_runner, mesh_lint_warns_at_the_line) {
                     "END\n"),
             "");
   EXPECT_EQ(run.printed, "ok\n-1\n-1\n");
-  EXPECT_EQ(run.notices,
-            "scene/quad.obj:6: warning: a face with 4 corners: only the triangle of its first "
-            "three is built\n"
-            "scene/quad.obj:7: warning: a face without a normal at its first corner (V//N): its "
-            "normal is zero\n"
-            "scene/quad.obj:8: warning: two blanks in a row: the plug-in reads an empty value there\n"
-            "scene/main.phys:2: phys: load_trimesh -> -1\n"
-            "scene/main.phys:5: warning: a face without a normal at its first corner (V//N): its "
-            "normal is zero\n"
-            "scene/main.phys:6: warning: a face with 9 corners: only the triangle of its first "
-            "three is built\n"
-            "scene/main.phys:3: phys: load_trimesh -> -1\n");
+  EXPECT_EQ(
+      run.notices,
+      "scene/quad.obj:6: warning: a face with 4 corners: only the triangle of its first "
+      "three is built\n"
+      "scene/quad.obj:7: warning: a face without a normal at its first corner (V//N): its "
+      "normal is zero\n"
+      "scene/quad.obj:8: warning: two blanks in a row: the plug-in reads an empty value there\n"
+      "scene/main.phys:2: phys: load_trimesh -> -1\n"
+      "scene/main.phys:5: warning: a face without a normal at its first corner (V//N): its "
+      "normal is zero\n"
+      "scene/main.phys:6: warning: a face with 9 corners: only the triangle of its first "
+      "three is built\n"
+      "scene/main.phys:3: phys: load_trimesh -> -1\n");
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "tools/world_picture.h"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -57,8 +56,9 @@ Image render(const std::string& svg, const std::string& name) {
   int status = std::system(command.c_str());
   Image image;
   if (status != 0) {
-    ADD_FAILURE() << "'" << command << "' failed (" << status
-                  << "); rsvg-convert comes with Debian's librsvg2-bin, which scripts/setup installs";
+    ADD_FAILURE()
+        << "'" << command << "' failed (" << status
+        << "); rsvg-convert comes with Debian's librsvg2-bin, which scripts/setup installs";
     return image;
   }
   png_image png{};
@@ -141,9 +141,9 @@ TEST(picture_layout, both_views_share_one_scale_and_fit_the_height) {
     float lo[3], hi[3];
   };
   const Case cases[] = {
-      {{-3, 0, -1}, {7, 2, 1}},        // wide and flat
-      {{-1, -50, -1}, {1, 50, 1}},     // a tall column: the height limit sets the scale
-      {{0, 0, 0}, {0, 0, 0}},          // a single point still gets a view
+      {{-3, 0, -1}, {7, 2, 1}},     // wide and flat
+      {{-1, -50, -1}, {1, 50, 1}},  // a tall column: the height limit sets the scale
+      {{0, 0, 0}, {0, 0, 0}},       // a single point still gets a view
       {{-500, 0, -500}, {500, 3, 500}},
   };
   for (const Case& c : cases) {

@@ -2,12 +2,11 @@
 // must either move right or refuse, and runs them: a hooked function must give, through its detour
 // and trampoline, what it gave before; a refused one must be left byte for byte as it was and
 // still give it. Last, the trampolines of all the hooked ones must share one allocation.
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <windows.h>
 
 #include "platform/detours/detours.h"
 #include "tests/detours/byte_text.h"
@@ -22,9 +21,9 @@ using Function = int(__cdecl*)();
 // Where a case's code lives: its entry, and helpers at fixed places after it.
 struct Place {
   uint32_t entry;
-  uint32_t helper() const { return entry + 0x80; }      // mov eax, 7; ret
-  uint32_t get_pc() const { return entry + 0x90; }      // mov eax, [esp]; ret
-  uint32_t pointer() const { return entry + 0xA0; }     // holds helper()
+  uint32_t helper() const { return entry + 0x80; }   // mov eax, 7; ret
+  uint32_t get_pc() const { return entry + 0x90; }   // mov eax, [esp]; ret
+  uint32_t pointer() const { return entry + 0xA0; }  // holds helper()
   // rel32 of a 5-byte call or jmp at `offset` that lands on `destination`.
   uint32_t rel(uint32_t offset, uint32_t destination) const {
     return destination - (entry + offset + 5);
@@ -41,11 +40,14 @@ struct Case {
 
 const Case k_cases[] = {
     {"call_out_of_the_range",
-     [](const Place& p) { return Bytes{0xE8} + le32(p.rel(0, p.helper())) + Bytes{0x40, 0xC3}; },
+     [](const Place& p) {
+       return Bytes{0xE8} + le32(p.rel(0, p.helper())) + Bytes{0x40, 0xC3};
+     },
      hook::k_no_error, 8},
     {"jmp_out_of_the_range",
-     [](const Place&) { return Bytes{0x31, 0xC0, 0x40, 0xEB, 0x05, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC,
-                                     0x40, 0xC3}; },
+     [](const Place&) {
+       return Bytes{0x31, 0xC0, 0x40, 0xEB, 0x05, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x40, 0xC3};
+     },
      hook::k_no_error, 2},
     {"jcc_out_of_the_range",
      [](const Place&) { return Bytes{0x31, 0xC0, 0x40, 0x75, 0x03, 0x31, 0xC0, 0xC3, 0x40, 0xC3}; },
@@ -59,9 +61,7 @@ const Case k_cases[] = {
      [](const Place&) { return Bytes{0x31, 0xC0, 0x40, 0x90, 0x90, 0x74, 0xFB, 0xC3}; },
      hook::k_error_invalid_address, 1},
     {"jmp_later_into_the_range",
-     [](const Place&) {
-       return Bytes{0x31, 0xC0, 0x40, 0x90, 0x90, 0x75, 0x02, 0xEB, 0xF9, 0xC3};
-     },
+     [](const Place&) { return Bytes{0x31, 0xC0, 0x40, 0x90, 0x90, 0x75, 0x02, 0xEB, 0xF9, 0xC3}; },
      hook::k_error_invalid_address, 1},
     {"call_later_into_the_range",
      [](const Place& p) {
@@ -70,14 +70,19 @@ const Case k_cases[] = {
      },
      hook::k_error_invalid_address, 1},
     {"indirect_call",
-     [](const Place& p) { return Bytes{0xFF, 0x15} + le32(p.pointer()) + Bytes{0x40, 0xC3}; },
+     [](const Place& p) {
+       return Bytes{0xFF, 0x15} + le32(p.pointer()) + Bytes{0x40, 0xC3};
+     },
      hook::k_error_not_supported, 8},
     {"hot_patch_entry",
      [](const Place&) {
        return Bytes{0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 0x03, 0x00, 0x00, 0x00, 0x5D, 0xC3};
      },
      hook::k_no_error, 3},
-    {"three_byte_function", [](const Place&) { return Bytes{0x31, 0xC0, 0xC3}; },
+    {"three_byte_function",
+     [](const Place&) {
+       return Bytes{0x31, 0xC0, 0xC3};
+     },
      hook::k_error_invalid_block, 0},
     // call $+5; pop eax; sub eax, <that return address>: 0 where the call pushed the original.
     {"get_pc_by_call_and_pop",
@@ -146,9 +151,8 @@ hook::LONG hook_function(void*& real) {
 }  // namespace
 
 int main() {
-  auto* region = static_cast<uint8_t*>(VirtualAlloc(nullptr, std::size(k_cases) * k_slot,
-                                                    MEM_COMMIT | MEM_RESERVE,
-                                                    PAGE_EXECUTE_READWRITE));
+  auto* region = static_cast<uint8_t*>(VirtualAlloc(
+      nullptr, std::size(k_cases) * k_slot, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
   std::vector<Bytes> written;
   if (region == nullptr || !place_code(region, written)) return 2;
 

@@ -1,12 +1,11 @@
 // Loads the plug-in DLL beside this program into a process that has no Game.dll, starts and ends a
 // thread while it is loaded, and unloads it: the banner and the one diagnostic line come once, at
 // load, and nothing is printed for the thread or at unload.
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-
-#include <cstdio>
 #include <string>
+#include <windows.h>
 
 namespace {
 

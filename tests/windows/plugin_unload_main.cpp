@@ -1,13 +1,12 @@
 // Loads Game.dll with the program and the plug-in beside it, sends commands, lets the plug-in go
 // with FreeLibrary and sends more: the game's string function still jumps into the plug-in, so the
 // plug-in must stay mapped and go on answering.
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
+#include <windows.h>
 
 #include "platform/game/game_dll.h"
 
