@@ -3,6 +3,7 @@
 #include "entry/hooks.h"
 #include "text/diagnostics.h"
 #include "text/number_text.h"
+#include "text/split_text.h"
 #include "tools/world_picture.h"
 
 namespace phys {
@@ -27,14 +28,9 @@ constexpr double k_fuzz_ground_max_samples = 300000;
 bool ground_too_fine(std::string_view host_string) {
   constexpr std::string_view k_build = "phys: build_ground";
   if (host_string.substr(0, k_build.size()) != k_build) return false;
-  std::string_view rest = host_string.substr(k_build.size());
+  // The command's tokens as the plug-in cuts them: the name, then width, depth and step.
   std::string_view tokens[4];
-  for (std::string_view& token : tokens) {
-    size_t end = rest.find(' ');
-    token = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  }
-  // tokens[0] is what follows the name up to the first blank (normally nothing).
+  split_front(host_string.substr(std::string_view("phys: ").size()), ' ', tokens);
   float width = parse_real(tokens[1]), depth = parse_real(tokens[2]);
   float step = parse_real(tokens[3]);
   if (!(step >= k_fuzz_ground_min_step)) return true;

@@ -121,8 +121,8 @@ namespace {
 
 // OPCODE builds no tree for a mesh of one triangle, and its mesh-against-mesh test reads the trees
 // of both: such a pair is left out (both meshes are static, so no joint is lost).
-bool one_triangle_mesh_pair(dGeomID o1, dGeomID o2) {
-  if (dGeomGetClass(o1) != dTriMeshClass || dGeomGetClass(o2) != dTriMeshClass) return false;
+bool one_triangle_mesh_pair(dGeomID o1, int c1, dGeomID o2, int c2) {
+  if (c1 != dTriMeshClass || c2 != dTriMeshClass) return false;
   return dGeomTriMeshGetTriangleCount(o1) < 2 || dGeomTriMeshGetTriangleCount(o2) < 2;
 }
 
@@ -140,10 +140,11 @@ bool joined(PhysicsContext& ctx, dBodyID b1, dBodyID b2) {
 void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   PhysicsContext& ctx = *static_cast<PhysicsContext*>(data);
   // After an ODE failure inside the pass the world is not stepped; nothing more is asked of it.
-  if (ctx.broken || one_triangle_mesh_pair(o1, o2)) return;
+  if (ctx.broken) return;
+  int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
+  if (one_triangle_mesh_pair(o1, c1, o2, c2)) return;
   dBodyID b1 = dGeomGetBody(o1);
   dBodyID b2 = dGeomGetBody(o2);
-  int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
   // Two geoms without a body (static boxes and meshes, the ground, shapes a removed body left
   // behind) can move nothing: their joints would join nothing, and scenery touching scenery is no
   // collision to report. Rays keep reporting what they cross.
