@@ -1,8 +1,10 @@
 // Per-body state keyed by the script's body id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "host/host_api.h"
 #include "physics/ode_types.h"
@@ -25,8 +27,67 @@ struct BodyRecord {
 
 // Script body id to record. Subscript lookup inserts an all-zero record for an absent id. Ordered
 // by id, so that the walks of every step (units moved, rotations frozen) go in one order on every
-// platform whatever ids came and went before.
-using BodyTable = std::map<int32_t, BodyRecord>;
+// platform whatever ids came and went before. Beside the map it keeps the entries in id order in
+// an array, made again after an entry came or went, for the walk that reads every body and must
+// not pay a tree walk's chain of loads (the world digest).
+class BodyTable {
+ public:
+  using Map = std::map<int32_t, BodyRecord>;
+  using Entry = Map::value_type;
+
+  BodyTable() = default;
+  BodyTable(const BodyTable& other) : map_(other.map_), order_stale_(true) {}
+  BodyTable& operator=(const BodyTable& other) {
+    map_ = other.map_;
+    order_stale_ = true;
+    return *this;
+  }
+  BodyTable(BodyTable&&) = default;
+  BodyTable& operator=(BodyTable&&) = default;
+
+  BodyRecord& operator[](int32_t id) {
+    auto [entry, inserted] = map_.try_emplace(id);
+    if (inserted) order_stale_ = true;
+    return entry->second;
+  }
+  BodyRecord& at(int32_t id) { return map_.at(id); }
+  const BodyRecord& at(int32_t id) const { return map_.at(id); }
+  Map::iterator find(int32_t id) { return map_.find(id); }
+  Map::const_iterator find(int32_t id) const { return map_.find(id); }
+  size_t count(int32_t id) const { return map_.count(id); }
+  size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  Map::iterator begin() { return map_.begin(); }
+  Map::iterator end() { return map_.end(); }
+  Map::const_iterator begin() const { return map_.begin(); }
+  Map::const_iterator end() const { return map_.end(); }
+
+  void erase(Map::iterator entry) {
+    map_.erase(entry);
+    order_stale_ = true;
+  }
+  size_t erase(int32_t id) {
+    size_t erased = map_.erase(id);
+    if (erased != 0) order_stale_ = true;
+    return erased;
+  }
+
+  // Every entry in increasing id order. Valid until an entry comes or goes; a record's fields
+  // may change meanwhile (the entries point into the map).
+  const std::vector<const Entry*>& in_order() const {
+    if (order_stale_) {
+      order_.clear();
+      for (const Entry& entry : map_) order_.push_back(&entry);
+      order_stale_ = false;
+    }
+    return order_;
+  }
+
+ private:
+  Map map_;
+  mutable std::vector<const Entry*> order_;
+  mutable bool order_stale_ = false;
+};
 
 // The ODE user data that names a body or geom by its script id, and back.
 inline void* id_to_user_data(int32_t id) {

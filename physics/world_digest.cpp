@@ -1,6 +1,10 @@
 #include "physics/world_digest.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "protocol/command_call.h"
 
@@ -12,32 +16,19 @@ namespace phys {
 namespace {
 
 // Gathers the digest's bytes in a buffer on the stack and hands them to XXH3 a buffer at a time:
-// one call per record would cost more than the hashing. A record first makes room for its
-// largest size, so that each field is one fixed-size copy.
+// one call per record would cost more than the hashing. A record takes room for its largest size
+// and is written through a cursor of its own, so that the fields are copies at fixed offsets
+// rather than a chain of updates of one count in memory.
 class DigestWriter {
  public:
   DigestWriter() { XXH3_64bits_reset(&state_); }
 
-  void make_room(size_t size) {
+  // Room for a record of at most `size` bytes; `end_record` says where it ended.
+  unsigned char* begin_record(size_t size) {
     if (used_ + size > sizeof buffer_) flush();
+    return buffer_ + used_;
   }
-  template <size_t size>
-  void add(const void* data) {
-    std::memcpy(buffer_ + used_, data, size);
-    used_ += size;
-  }
-  void add_int(int32_t value) { add<sizeof value>(&value); }
-  void add_flag(bool value) { buffer_[used_++] = value ? 1 : 0; }
-  template <size_t count>
-  void add_reals(const dReal* values) {
-    add<count * sizeof(dReal)>(values);
-  }
-  // The nine entries of a rotation matrix, without the padding of its rows.
-  void add_rotation(const dReal* r) {
-    add_reals<3>(r);
-    add_reals<3>(r + 4);
-    add_reals<3>(r + 8);
-  }
+  void end_record(const unsigned char* end) { used_ = static_cast<size_t>(end - buffer_); }
 
   uint64_t finish() {
     flush();
@@ -55,6 +46,34 @@ class DigestWriter {
   size_t used_ = 0;
 };
 
+// Writes the fields of one record one after the other.
+class RecordCursor {
+ public:
+  explicit RecordCursor(unsigned char* at) : at_(at) {}
+
+  template <size_t size>
+  void add(const void* data) {
+    std::memcpy(at_, data, size);
+    at_ += size;
+  }
+  void add_int(int32_t value) { add<sizeof value>(&value); }
+  void add_flag(bool value) { *at_++ = value ? 1 : 0; }
+  template <size_t count>
+  void add_reals(const dReal* values) {
+    add<count * sizeof(dReal)>(values);
+  }
+  // The nine entries of a rotation matrix, without the padding of its rows.
+  void add_rotation(const dReal* r) {
+    add_reals<3>(r);
+    add_reals<3>(r + 4);
+    add_reals<3>(r + 8);
+  }
+  const unsigned char* end() const { return at_; }
+
+ private:
+  unsigned char* at_;
+};
+
 // The most one body, geom or joint adds.
 constexpr size_t k_record_max = 96;
 
@@ -62,46 +81,100 @@ static_assert(sizeof(dReal) == 4, "the digest hashes the bits of 32-bit reals");
 
 int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
 
+// How many bodies ahead of the one being written the walk asks for their records: the records lie
+// spread over the heap, so it keeps several loads in flight.
+constexpr size_t k_ahead = 8;
+
+// Where a body's state lies in its record. ODE's getters give pointers into the record, and every
+// body record is of one type, so the distances taken from one body hold for all of them: the walk
+// then copies the fields instead of asking ODE for each.
+struct BodyLayout {
+  explicit BodyLayout(dBodyID body)
+      : position(offset(body, dBodyGetPosition(body))),
+        quaternion(offset(body, dBodyGetQuaternion(body))),
+        linear_vel(offset(body, dBodyGetLinearVel(body))),
+        angular_vel(offset(body, dBodyGetAngularVel(body))) {}
+
+  // Asks for the lines of a body record that the body's digest reads.
+  void prefetch(dBodyID body) const {
+    const char* record = reinterpret_cast<const char*>(body);
+    __builtin_prefetch(record);  // the flags
+    __builtin_prefetch(record + position);
+    __builtin_prefetch(record + quaternion);
+    __builtin_prefetch(record + angular_vel + 2 * sizeof(dReal));
+  }
+
+  static ptrdiff_t offset(dBodyID body, const dReal* field) {
+    return reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(body);
+  }
+
+  ptrdiff_t position, quaternion, linear_vel, angular_vel;
+};
+
+void add_body(DigestWriter& out, const BodyLayout& layout, int32_t id, dBodyID body) {
+  const char* record = reinterpret_cast<const char*>(body);
+  auto field = [&](ptrdiff_t offset) { return reinterpret_cast<const dReal*>(record + offset); };
+  RecordCursor body_out(out.begin_record(k_record_max));
+  body_out.add_int(id);
+  body_out.add_reals<3>(field(layout.position));
+  body_out.add_reals<4>(field(layout.quaternion));
+  body_out.add_reals<3>(field(layout.linear_vel));
+  body_out.add_reals<3>(field(layout.angular_vel));
+  body_out.add_flag(dBodyIsEnabled(body) != 0);
+  out.end_record(body_out.end());
+}
+
+void add_geom(DigestWriter& out, const dSpaceGeomEntry& entry) {
+  RecordCursor geom_out(out.begin_record(k_record_max));
+  geom_out.add_int(entry.geom_class);
+  geom_out.add_flag(entry.enabled != 0);
+  geom_out.add_flag(entry.body != nullptr);
+  if (entry.body) {
+    // No shape is set off its body, so its position and rotation are the body's, hashed with it.
+    geom_out.add_int(user_data_to_id(entry.body_data));
+  } else {
+    geom_out.add_int(user_data_to_id(dGeomGetData(entry.geom)));
+    geom_out.add_reals<3>(dGeomGetPosition(entry.geom));
+    geom_out.add_rotation(dGeomGetRotation(entry.geom));
+  }
+  out.end_record(geom_out.end());
+}
+
 }  // namespace
 
 uint64_t world_digest(const PhysicsContext& ctx) {
   DigestWriter out;
-  for (const auto& [id, record] : ctx.bodies) {
-    if (!record.body) continue;
-    out.make_room(k_record_max);
-    out.add_int(id);
-    out.add_reals<3>(dBodyGetPosition(record.body));
-    out.add_reals<4>(dBodyGetQuaternion(record.body));
-    out.add_reals<3>(dBodyGetLinearVel(record.body));
-    out.add_reals<3>(dBodyGetAngularVel(record.body));
-    // The matrix beside the quaternion: ODE keeps both, and the shapes on the body take it.
-    out.add_rotation(dBodyGetRotation(record.body));
-    out.add_flag(dBodyIsEnabled(record.body) != 0);
-  }
-  int count = dSpaceGetNumGeoms(ctx.space);
-  for (int i = 0; i < count; ++i) {
-    dGeomID geom = dSpaceGetGeom(ctx.space, i);
-    dBodyID body = dGeomGetBody(geom);
-    out.make_room(k_record_max);
-    out.add_int(dGeomGetClass(geom));
-    out.add_flag(dGeomIsEnabled(geom) != 0);
-    out.add_flag(body != nullptr);
-    if (body) {
-      // No shape is set off its body, so its position and rotation are the body's, hashed with it.
-      out.add_int(body_id(body));
-      continue;
+  const std::vector<const BodyTable::Entry*>& bodies = ctx.bodies.in_order();
+  auto with_body = std::find_if(bodies.begin(), bodies.end(),
+                                [](const BodyTable::Entry* entry) { return entry->second.body; });
+  if (with_body != bodies.end()) {
+    const BodyLayout layout((*with_body)->second.body);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      // The table's entry first, the body it names once the entry has come.
+      if (i + 2 * k_ahead < bodies.size()) __builtin_prefetch(bodies[i + 2 * k_ahead]);
+      if (i + k_ahead < bodies.size()) {
+        if (dBodyID ahead = bodies[i + k_ahead]->second.body) layout.prefetch(ahead);
+      }
+      const auto& [id, record] = *bodies[i];
+      if (record.body) add_body(out, layout, id, record.body);
     }
-    out.add_int(user_data_to_id(dGeomGetData(geom)));
-    out.add_reals<3>(dGeomGetPosition(geom));
-    out.add_rotation(dGeomGetRotation(geom));
+  }
+  // The space's geoms a block at a time: one call into ODE for the fields of many geoms.
+  dSpaceGeomEntry block[128];
+  for (int first = 0;;) {
+    int listed = dSpaceListGeoms(ctx.space, first, block, static_cast<int>(std::size(block)));
+    if (listed == 0) break;
+    for (int i = 0; i < listed; ++i) add_geom(out, block[i]);
+    first += listed;
   }
   for (dJointID joint : ctx.joints) {
-    out.make_room(k_record_max);
+    RecordCursor joint_out(out.begin_record(k_record_max));
     for (int side = 0; side < 2; ++side) {
       dBodyID body = dJointGetBody(joint, side);
-      out.add_int(body ? body_id(body) : 0);
-      out.add_flag(body != nullptr);
+      joint_out.add_int(body ? body_id(body) : 0);
+      joint_out.add_flag(body != nullptr);
     }
+    out.end_record(joint_out.end());
   }
   return out.finish();
 }

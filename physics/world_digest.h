@@ -9,9 +9,9 @@
 namespace phys {
 
 // XXH3 (64 bits) over every body in increasing id order (id, position, quaternion, linear and
-// angular velocity, rotation matrix, enabled), then every geom in the space's order (class,
-// enabled, and its body's id, or its static id with its position and rotation), then every
-// joint's two sides. Reals enter as their bits. Needs a world.
+// angular velocity, enabled), then every geom in the space's order (class, enabled, and its
+// body's id, or its static id with its position and rotation), then every joint's two sides.
+// Reals enter as their bits. Needs a world.
 uint64_t world_digest(const PhysicsContext& ctx);
 
 // "get_world_digest": the digest as 16 lower-case hex digits.
