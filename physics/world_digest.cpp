@@ -6,9 +6,10 @@
 #include <iterator>
 #include <vector>
 
+#include "physics/xxh3_stream.h"
 #include "protocol/command_call.h"
 
-// Header-only, so that both builds hash with the same code and no library is needed.
+// Header-only: here for the hash state's type; the hashing is xxh3_stream.h's.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -21,7 +22,7 @@ namespace {
 // rather than a chain of updates of one count in memory.
 class DigestWriter {
  public:
-  DigestWriter() { XXH3_64bits_reset(&state_); }
+  DigestWriter() : xxh3_(*phys_xxh3_fastest()) { xxh3_.reset(&state_); }
 
   // Room for a record of at most `size` bytes; `end_record` says where it ended.
   unsigned char* begin_record(size_t size) {
@@ -32,15 +33,16 @@ class DigestWriter {
 
   uint64_t finish() {
     flush();
-    return XXH3_64bits_digest(&state_);
+    return xxh3_.digest(&state_);
   }
 
  private:
   void flush() {
-    XXH3_64bits_update(&state_, buffer_, used_);
+    xxh3_.update(&state_, buffer_, used_);
     used_ = 0;
   }
 
+  const phys_xxh3& xxh3_;
   XXH3_state_t state_;
   unsigned char buffer_[8192];
   size_t used_ = 0;
