@@ -1,9 +1,11 @@
 // Prints digests of what ODE's heightfield collider and hash space give on random scenes: every
 // contact of a geom against a ground (rough, smooth, quantised, flat, and heights dEpsilon apart;
-// boxes, spheres and capsules, turned and not), and the order in which the hash space hands over
-// the pairs of scattered boxes, a plane of boxes and a pile in one spot. Built against our ODE
-// and against Debian's (phys_ode_check_unpatched); scripts/bench-ode fails unless both print the
-// same, which is what our patches promise.
+// boxes, spheres and capsules, turned and not), of large boxes tilted a little and sunk into
+// rough grounds (far more cells than the box has corners, with any number of contacts asked),
+// every contact and body of dynamic boxes coming to rest on rough ground, and the order in which
+// the hash space hands over the pairs of scattered boxes, a plane of boxes and a pile in one spot.
+// Built against our ODE and against Debian's (phys_ode_check_unpatched); scripts/bench-ode fails
+// unless both print the same, which is what our patches promise.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +103,149 @@ void check_heightfield() {
   std::printf("heightfield contacts %016llx\n", static_cast<unsigned long long>(g_digest));
 }
 
+void mix_contacts(const dContactGeom* contacts, int count, size_t stride) {
+  mix(&count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    const dContactGeom& contact = *reinterpret_cast<const dContactGeom*>(
+        reinterpret_cast<const char*>(contacts) + static_cast<size_t>(i) * stride);
+    mix(contact.pos, sizeof(dReal) * 3);
+    mix(contact.normal, sizeof(dReal) * 3);
+    mix(&contact.depth, sizeof(dReal));
+    mix(&contact.side1, sizeof(int) * 2);
+  }
+}
+
+// A ground of `samples` x `samples` heights: rough as the game's noise terrain (heights to 0.5 in
+// steps of 2^-25), rough in a few levels (many triangles share planes and heights), rough with a
+// third of the heights dEpsilon apart near the top, or smooth hills.
+void fill_ground(int kind, int samples) {
+  g_samples = samples;
+  g_heights.assign(static_cast<size_t>(samples * samples), 0);
+  for (int i = 0; i < samples * samples; ++i) {
+    float x = static_cast<float>(i % samples), z = static_cast<float>(i / samples);
+    float rough = static_cast<float>(random32() >> 8) * (0.5f / 16777216.0f);
+    switch (kind) {
+      case 0: g_heights[i] = rough; break;
+      case 1: g_heights[i] = static_cast<float>(random32() % 5) * 0.125f; break;
+      case 2:
+        g_heights[i] = random32() % 3 == 0
+                           ? 0.4f + static_cast<float>(random32() % 4) * 1.1920929e-07f
+                           : rough;
+        break;
+      default: g_heights[i] = 0.4f * std::sin(x * 0.11f) * std::cos(z * 0.07f);
+    }
+  }
+}
+
+dGeomID make_ground(dSpaceID space, float step, dHeightfieldDataID* data) {
+  *data = dGeomHeightfieldDataCreate();
+  float width = static_cast<float>(g_samples - 1) * step;
+  dGeomHeightfieldDataBuildCallback(*data, nullptr, height_sample, width, width, g_samples,
+                                    g_samples, 1, 0, 0, 0);
+  dGeomID ground = dCreateHeightfield(space, *data, 1);
+  dQuaternion q;
+  dQFromAxisAndAngle(q, 0, 1, 0, 1.57075f);
+  dGeomSetQuaternion(ground, q);
+  return ground;
+}
+
+// Boxes tens of cells wide, tilted by up to 0.1 and sunk up to 0.6 into the ground or just above
+// it, against grounds of cells of several widths; 1 to 64 contacts asked.
+void check_large_boxes() {
+  g_digest = 1469598103934665603ull;
+  const float steps[] = {0.25f, 0.3f, 0.5f, 1.0f};
+  const int most[] = {1, 3, 4, 8, 8, 8, 16, 64};
+  for (int t = 0; t < 150; ++t) {
+    int kind = static_cast<int>(random32() % 4);
+    float step = steps[random32() % 4];
+    fill_ground(kind, 40 + static_cast<int>(random32() % 50));
+    dHeightfieldDataID data;
+    dGeomID ground = make_ground(nullptr, step, &data);
+    float width = static_cast<float>(g_samples - 1) * step;
+    for (int g = 0; g < 4; ++g) {
+      float thickness = random_between(0.3f, 2);
+      dGeomID box = dCreateBox(nullptr, random_between(0.2f, 0.7f) * width, thickness,
+                               random_between(0.2f, 0.7f) * width);
+      dGeomSetPosition(box, random_between(-width / 4, width / 4),
+                       0.25f + thickness / 2 + random_between(-0.6f, 0.3f),
+                       random_between(-width / 4, width / 4));
+      dMatrix3 rotation;
+      dRFromEulerAngles(rotation, random_between(-0.1f, 0.1f), random_between(0, 6.28f),
+                        random_between(-0.1f, 0.1f));
+      dGeomSetRotation(box, rotation);
+      int asked = most[random32() % 8];
+      std::vector<dContactGeom> contacts(static_cast<size_t>(asked));
+      int count = dCollide(ground, box, asked, contacts.data(), sizeof(dContactGeom));
+      mix_contacts(contacts.data(), count, sizeof(dContactGeom));
+      dGeomDestroy(box);
+    }
+    dGeomDestroy(ground);
+    dGeomHeightfieldDataDestroy(data);
+  }
+  std::printf("large box contacts %016llx\n", static_cast<unsigned long long>(g_digest));
+}
+
+struct RestingScene {
+  dWorldID world;
+  dJointGroupID joints;
+};
+
+void collide_with_ground(void* data, dGeomID a, dGeomID b) {
+  RestingScene& scene = *static_cast<RestingScene*>(data);
+  dContact contacts[8];
+  int count = dCollide(a, b, 8, &contacts[0].geom, sizeof(dContact));
+  mix_contacts(&contacts[0].geom, count, sizeof(dContact));
+  for (int i = 0; i < count; ++i) {
+    contacts[i].surface.mode = dContactBounce;
+    contacts[i].surface.mu = dInfinity;
+    contacts[i].surface.bounce = 0.1f;
+    contacts[i].surface.bounce_vel = 0.1f;
+    dJointID joint = dJointCreateContact(scene.world, scene.joints, &contacts[i]);
+    dJointAttach(joint, dGeomGetBody(a), dGeomGetBody(b));
+  }
+}
+
+// Dynamic boxes tens of cells wide dropped onto rough ground and stepped until they rest (and
+// beyond): every contact of every step and where the bodies end.
+void check_resting_boxes() {
+  g_digest = 1469598103934665603ull;
+  for (int t = 0; t < 6; ++t) {
+    fill_ground(t % 3, 90);
+    RestingScene scene{dWorldCreate(), dJointGroupCreate(0)};
+    dWorldSetGravity(scene.world, 0, -9.8f, 0);
+    dWorldSetLinearDamping(scene.world, 0.01f);
+    dWorldSetAngularDamping(scene.world, 0.01f);
+    dSpaceID space = dHashSpaceCreate(nullptr);
+    dHeightfieldDataID data;
+    make_ground(space, 0.25f, &data);
+    dBodyID body = dBodyCreate(scene.world);
+    float side = random_between(3, 16);
+    dGeomID box = dCreateBox(space, side, 1, random_between(3, 16));
+    dGeomSetBody(box, body);
+    dMass mass;
+    dMassSetBox(&mass, 1, side, 1, side);
+    dBodySetMass(body, &mass);
+    dBodySetPosition(body, random_between(-2, 2), random_between(0.9f, 1.5f),
+                     random_between(-2, 2));
+    dMatrix3 rotation;
+    dRFromEulerAngles(rotation, random_between(-0.1f, 0.1f), random_between(0, 6.28f),
+                      random_between(-0.1f, 0.1f));
+    dBodySetRotation(body, rotation);
+    for (int step = 0; step < 150; ++step) {
+      dSpaceCollide(space, &scene, collide_with_ground);
+      dWorldQuickStep(scene.world, 0.02f);
+      dJointGroupEmpty(scene.joints);
+    }
+    mix(dBodyGetPosition(body), sizeof(dReal) * 3);
+    mix(dBodyGetQuaternion(body), sizeof(dReal) * 4);
+    dSpaceDestroy(space);
+    dGeomHeightfieldDataDestroy(data);
+    dJointGroupDestroy(scene.joints);
+    dWorldDestroy(scene.world);
+  }
+  std::printf("resting box contacts %016llx\n", static_cast<unsigned long long>(g_digest));
+}
+
 void record_pair(void*, dGeomID a, dGeomID b) {
   intptr_t pair[2] = {reinterpret_cast<intptr_t>(dGeomGetData(a)),
                       reinterpret_cast<intptr_t>(dGeomGetData(b))};
@@ -158,6 +303,8 @@ void check_hash_space() {
 int main() {
   dInitODE2(0);
   check_heightfield();
+  check_large_boxes();
+  check_resting_boxes();
   check_hash_space();
   dCloseODE();
   return 0;
