@@ -36,12 +36,9 @@ class BodyTable {
   using Entry = Map::value_type;
 
   BodyTable() = default;
-  BodyTable(const BodyTable& other) : map_(other.map_), order_stale_(true) {}
-  BodyTable& operator=(const BodyTable& other) {
-    map_ = other.map_;
-    order_stale_ = true;
-    return *this;
-  }
+  // Not copied: the copy's array would point into the other table's map.
+  BodyTable(const BodyTable&) = delete;
+  BodyTable& operator=(const BodyTable&) = delete;
   BodyTable(BodyTable&&) = default;
   BodyTable& operator=(BodyTable&&) = default;
 
@@ -56,7 +53,6 @@ class BodyTable {
   Map::const_iterator find(int32_t id) const { return map_.find(id); }
   size_t count(int32_t id) const { return map_.count(id); }
   size_t size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
   Map::iterator begin() { return map_.begin(); }
   Map::iterator end() { return map_.end(); }
   Map::const_iterator begin() const { return map_.begin(); }

@@ -307,13 +307,17 @@ void ScriptRunner::write_digest() {
   ++digested_updates_;
   bool muted = output_.muted;
   output_.muted = true;
+  asking_digest_ = true;
   game_.call("phys: get_world_digest");
+  asking_digest_ = false;
   output_.muted = muted;
   *digests << digested_updates_ << ' ' << output_.last_result << '\n';
 }
 
 size_t ScriptRunner::take_result(int depth, std::string_view command, std::string_view result) {
   Place place = current_;
+  // The digest the runner asks for itself is no command of the script's: not counted, not named.
+  if (asking_digest_) return place.number;
   if (depth > 0) {
     // A command that a callback sent: the line of the @callback directive that added it.
     for (const CallbackLine& callback : callback_lines_) {

@@ -132,6 +132,7 @@ class ScriptRunner {
   Place current_;
   uint64_t lines_run_ = 0;
   uint64_t digested_updates_ = 0;
+  bool asking_digest_ = false;  // while write_digest asks the plug-in
 };
 
 }  // namespace phys

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,20 @@ TEST(script_runner, summary_counts_only_updates_that_stepped) {
   EXPECT_EQ(run.runner->updates_run, 5u);
   EXPECT_EQ(run.runner->simulated_seconds, 1.5);
   EXPECT_EQ(run.runner->refusals, 3u);
+}
+
+// The digests the runner asks for after each update (--digest) are its own: a refused one ("no
+// world" before "init") is written to the digest file, not named or counted as the script's.
+TEST(script_runner, digests_asked_after_updates_are_not_the_scripts_commands) {
+  Runner run;
+  std::ostringstream digests;
+  run.runner->digests = &digests;
+  EXPECT_EQ(run.run("phys: update 0.02\nphys: init\nphys: update 0.02\n"), "");
+  EXPECT_EQ(run.notices, "scene/main.phys:1: phys: update 0.02 -> no world\n");
+  EXPECT_EQ(run.runner->refusals, 1u);
+  EXPECT_EQ(run.runner->commands_run, 3u);
+  EXPECT_EQ(digests.str().substr(0, 11), "1 no world\n");
+  EXPECT_EQ(digests.str().size(), 11u + 19u);  // "2 " and 16 hex digits
 }
 
 // --echo puts the script line before every line of output: a callback's result names its
