@@ -1,11 +1,11 @@
 // What lockstep costs: the floating-point state switched around every command, and the world
 // digest of 1000 bodies.
-#include <ctime>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
+#include "bench/interleaved.h"
 #include "command/dispatch.h"
 #include "host/float_control.h"
 #include "physics/world_digest.h"
@@ -54,13 +54,6 @@ void float_scope_of_a_host_call(benchmark::State& state) {
   }
 }
 BENCHMARK(float_scope_of_a_host_call)->ArgName("hostile")->Arg(0)->Arg(1);
-
-// The CPU time of this thread, which leaves out the time the thread waits for a core.
-double thread_seconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The same command dispatched in blocks with the scope around each call, as the hook does, and
 // without, one block after the other so that the load of the machine falls on both alike. The

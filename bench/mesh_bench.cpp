@@ -16,6 +16,13 @@ namespace {
 
 void drop_diagnostics(void*, std::string_view) {}
 
+// Empties the mesh library and its byte count, so that every load meets the library as the
+// first one did (the count would reach the library's cap after one load of this mesh).
+void forget_meshes(PluginSession& session) {
+  session.ctx.meshes.clear();
+  session.ctx.mesh_bytes = 0;
+}
+
 void load_trimesh_command(benchmark::State& state) {
   const std::string& text = million_triangle_text();
   DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
@@ -26,8 +33,9 @@ void load_trimesh_command(benchmark::State& state) {
     state.PauseTiming();
     if (session->ctx.meshes.size() != 1 || session->ctx.meshes[0].face_normals.size() != 1000000) {
       state.SkipWithError("the mesh did not load");
+      break;
     }
-    session->ctx.meshes.clear();
+    forget_meshes(*session);
     state.ResumeTiming();
   }
   state.counters["MB"] = static_cast<double>(text.size()) / (1 << 20);
@@ -46,7 +54,11 @@ void load_trimesh_host_string(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(session->call(host_string));
     state.PauseTiming();
-    session->ctx.meshes.clear();
+    if (session->ctx.meshes.size() != 1) {
+      state.SkipWithError("the mesh did not load");
+      break;
+    }
+    forget_meshes(*session);
     state.ResumeTiming();
   }
   session.reset();

@@ -86,8 +86,12 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
   for (int i = 0; i < 3; ++i) record.last_position[i] = p[i];
   // The host takes the coordinates by address; it gets copies.
   float x = pose.x, y = pose.y;
-  call_host(ctx.host.host_unit_set_x, record.unit, &x);
-  call_host(ctx.host.host_unit_set_y, record.unit, &y);
+  {
+    // Both calls run host code with nothing of the plug-in's between them: one switch of state.
+    HostFloatScope in_host;
+    ctx.host.host_unit_set_x(record.unit, &x);
+    ctx.host.host_unit_set_y(record.unit, &y);
+  }
   pose.height = height_above_ground(ctx, record, p, pose);
   write_bone(ctx, record.unit, record.root_bone, pose, false);
   return true;

@@ -15,7 +15,7 @@ namespace phys {
 class CommandCall;
 using CommandHandler = void (*)(CommandCall& call);
 
-// The 45 table commands; each value is the command's fixed id.
+// The table commands; each value is the command's fixed id.
 enum class CommandId : uint8_t {
   update = 0,
   build_ground = 1,

@@ -18,6 +18,13 @@
 namespace phys {
 namespace {
 
+// Hands the reply to the host as a host string, the host's floating-point state given back
+// before that last call into the host.
+HostHandle reply_to_host(PhysicsContext& ctx, const char* reply) {
+  PluginFloatScope::end_innermost();
+  return ctx.host.host_text_to_string(reply);
+}
+
 // Whether the value of token i is one the world can take. A real is kept in the call, so the
 // handler does not read it again.
 bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
@@ -90,8 +97,7 @@ HostHandle dispatch_command(PhysicsContext& ctx, std::string_view text) {
   } else {
     reply = k_reply_null;
   }
-  PluginFloatScope::end_innermost();
-  return ctx.host.host_text_to_string(reply);
+  return reply_to_host(ctx, reply);
 }
 
 HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId id) {
@@ -110,8 +116,7 @@ HostHandle execute_command(PhysicsContext& ctx, std::string_view text, CommandId
     std::abort();
   }
 #endif
-  PluginFloatScope::end_innermost();
-  return ctx.host.host_text_to_string(reply);
+  return reply_to_host(ctx, reply);
 }
 
 }  // namespace phys

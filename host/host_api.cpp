@@ -36,8 +36,13 @@ const char* host_text_of(const HostApi& host, HostHandle string) {
 }
 
 float host_terrain_height(const HostApi& host, HostHandle location, float x, float y) {
-  call_host(host.host_location_move, location, &x, &y);
-  uint32_t bits = call_host(host.host_location_get_z, location);
+  uint32_t bits;
+  {
+    // Both calls run host code with nothing of the plug-in's between them: one switch of state.
+    HostFloatScope in_host;
+    host.host_location_move(location, &x, &y);
+    bits = host.host_location_get_z(location);
+  }
   float height;
   std::memcpy(&height, &bits, sizeof height);
   return height;

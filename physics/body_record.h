@@ -92,5 +92,7 @@ inline void* id_to_user_data(int32_t id) {
 inline int32_t user_data_to_id(void* data) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
 }
+// The script id a body was made under.
+inline int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
 
 }  // namespace phys

@@ -54,13 +54,15 @@ void handle_create_ray(CommandCall& call) {
   }
   PhysicsContext& ctx = call.ctx;
   dGeomID ray = dCreateRay(ctx.space, call.real_arg(8));
+  // Counted with the geom, as destroying it uncounts it, even if the table below runs out of
+  // memory.
+  ++ctx.ray_count;
   set_geom_bits(ray);
   dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4),
               static_cast<float>(dx / norm), static_cast<float>(dy / norm),
               static_cast<float>(dz / norm));
   // A ray the id held before stays in the space, unnamed.
   ctx.rays[call.int_arg(1)] = ray;
-  ++ctx.ray_count;
 }
 
 void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)); }

@@ -143,7 +143,8 @@ void handle_create_ball_joint(CommandCall& call) {
     call.reply(k_reply_bad_value);
     return;
   }
-  ctx.joints.reserve(ctx.joints.size() + 1);  // nothing is made when the list cannot grow
+  // Nothing is made when the list cannot grow; it grows by doubling, not a joint at a time.
+  if (ctx.joints.size() == ctx.joints.capacity()) ctx.joints.reserve(2 * ctx.joints.size() + 16);
   dJointID joint = dJointCreateUniversal(ctx.world, nullptr);
   dJointAttach(joint, first, second);
   ctx.joints.push_back(joint);

@@ -41,8 +41,10 @@ void handle_create_geom_trimesh(CommandCall& call) {
     call.reply(k_reply_no_memory);
     return;
   }
-  store_static_geom(ctx, call.int_arg(1), build_mesh_geom(ctx, mesh_id));
+  dGeomID geom = build_mesh_geom(ctx, mesh_id);
+  // Counted with the geom, as destroying it uncounts it, even if storing it runs out of memory.
   ctx.trimesh_triangles += triangles;
+  store_static_geom(ctx, call.int_arg(1), geom);
 }
 
 // An id that names no geom still replies "ok".

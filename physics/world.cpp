@@ -119,13 +119,6 @@ bool init_world(PhysicsContext& ctx) {
 
 namespace {
 
-// OPCODE builds no tree for a mesh of one triangle, and its mesh-against-mesh test reads the trees
-// of both: such a pair is left out (both meshes are static, so no joint is lost).
-bool one_triangle_mesh_pair(dGeomID o1, int c1, dGeomID o2, int c2) {
-  if (c1 != dTriMeshClass || c2 != dTriMeshClass) return false;
-  return dGeomTriMeshGetTriangleCount(o1) < 2 || dGeomTriMeshGetTriangleCount(o2) < 2;
-}
-
 // Whether the two bodies are joined by a joint other than a contact. ODE's test walks the first
 // body's joints, among them every contact joint the pass has made so far, so it is asked only for
 // bodies that have such a joint at all.
@@ -142,12 +135,13 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   // After an ODE failure inside the pass the world is not stepped; nothing more is asked of it.
   if (ctx.broken) return;
   int c1 = dGeomGetClass(o1), c2 = dGeomGetClass(o2);
-  if (one_triangle_mesh_pair(o1, c1, o2, c2)) return;
   dBodyID b1 = dGeomGetBody(o1);
   dBodyID b2 = dGeomGetBody(o2);
   // Two geoms without a body (static boxes and meshes, the ground, shapes a removed body left
   // behind) can move nothing: their joints would join nothing, and scenery touching scenery is no
-  // collision to report. Rays keep reporting what they cross.
+  // collision to report. Rays keep reporting what they cross. Trimeshes are always static, so this
+  // also keeps two meshes from meeting: OPCODE builds no tree for a mesh of one triangle, and its
+  // mesh-against-mesh test would read the trees of both.
   if (!b1 && !b2 && c1 != dRayClass && c2 != dRayClass) return;
   if (b1 && b2 && joined(ctx, b1, b2)) return;
   if (!take_pair(ctx)) return;

@@ -59,8 +59,6 @@ void restore_finite_state(WorldBody& entry) {
   }
 }
 
-int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
-
 // Disables the body and its geoms; the first time since it was last placed inside the bound it is
 // marked and reported (a joint may wake a disabled body in the step: it is put back quietly).
 template <typename Report>

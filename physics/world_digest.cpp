@@ -79,10 +79,6 @@ class RecordCursor {
 // The most one body, geom or joint adds.
 constexpr size_t k_record_max = 96;
 
-static_assert(sizeof(dReal) == 4, "the digest hashes the bits of 32-bit reals");
-
-int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
-
 // How many bodies ahead of the one being written the walk asks for their records: the records lie
 // spread over the heap, so it keeps several loads in flight.
 constexpr size_t k_ahead = 8;

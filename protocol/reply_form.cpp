@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/number_text.h"
+
 namespace phys {
 namespace {
 
@@ -50,7 +52,8 @@ bool reply_fits(ReplyForm form, ReplyWords words, std::string_view reply) {
     case ReplyForm::id_or_zero:
     case ReplyForm::mesh_id: return numbers(reply, 1, 0, true);
     case ReplyForm::digest:
-      return reply.size() == 16 && reply.find_first_not_of("0123456789abcdef") == reply.npos;
+      return reply.size() == k_hex64_text_size &&
+             reply.find_first_not_of("0123456789abcdef") == reply.npos;
   }
   return false;
 }

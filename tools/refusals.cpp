@@ -1,6 +1,7 @@
 #include "tools/refusals.h"
 
 #include "protocol/reply_words.h"
+#include "tools/update_step.h"
 
 namespace phys {
 
@@ -11,7 +12,6 @@ bool is_refusal(std::string_view command, std::string_view reply) {
   for (std::string_view word : k_words) {
     if (reply == word) return true;
   }
-  constexpr std::string_view k_load_trimesh = "phys: load_trimesh";
   return reply == k_reply_refused_mesh &&
          command.substr(0, k_load_trimesh.size()) == k_load_trimesh;
 }

@@ -87,7 +87,6 @@ bool is_end(std::string_view directive) {
 }
 
 constexpr const char* k_no_units = "this game has no units";
-constexpr std::string_view k_load_trimesh = "phys: load_trimesh";
 
 // The first line of a host string, for messages.
 std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }

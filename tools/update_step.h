@@ -10,6 +10,7 @@ namespace phys {
 
 constexpr std::string_view k_host_prefix = "phys: ";
 constexpr std::string_view k_update_prefix = "phys: update";
+constexpr std::string_view k_load_trimesh = "phys: load_trimesh";
 
 // Whether the host string is an "update" command; `step` is then its token 1 read as a real (0
 // when there is none), exactly as the command reads it.

@@ -159,15 +159,9 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
     return shape;
   };
 
-  std::map<int32_t, size_t> body_index;
+  // The body table is ordered by id: the frame lists the bodies in that order.
   for (const auto& [id, record] : ctx.bodies) {
     if (!record.body) continue;
-    body_index[id] = 0;
-  }
-  frame.bodies.reserve(body_index.size());
-  for (auto& [id, index] : body_index) {
-    const BodyRecord& record = ctx.bodies.at(id);
-    index = frame.bodies.size();
     FrameBody& body = frame.bodies.emplace_back();
     body.id = id;
     copy3(dBodyGetPosition(record.body), body.position);
