@@ -1,14 +1,25 @@
-// The interface that our patches add to ODE, for the program that links Debian's ODE as it comes
+// The interface that our patches add to ODE (declared by our ODE's headers, which this program
+// is compiled with), for the program that links Debian's ODE as it comes
 // (phys_scenery_bench_unpatched). The plug-in's ray index attaches to the space through the space
 // observer: here no observer is ever told anything, so the index stays empty; that program casts
-// no ray, and nothing else in the plug-in reads the index. The space's geom list is read only by
-// the world digest, which that program never asks for.
-extern "C" {
+// no ray, and nothing else in the plug-in reads the index. The space's geom list, which every
+// update's bound check walks, is made from ODE's own getters, so that both programs do that work.
+#include <ode/ode.h>
 
-void dSpaceSetObserver(void*, void*, void*) {}
-void dGeomSetObserverTag(void*, unsigned) {}
-unsigned dGeomGetObserverTag(void*) { return 0; }
-int dSpacePairPasses(void*, void*) { return 1; }
-int dSpaceListGeoms(void*, int, void*, int) { return 0; }
+void dSpaceSetObserver(dSpaceID, dSpaceObserverFn*, void*) {}
+void dGeomSetObserverTag(dGeomID, unsigned) {}
+unsigned dGeomGetObserverTag(dGeomID) { return 0; }
+int dSpacePairPasses(dGeomID, dGeomID) { return 1; }
 
-}  // extern "C"
+int dSpaceListGeoms(dSpaceID space, int first, dSpaceGeomEntry* entries, int max) {
+  int written = 0;
+  for (int i = first; i < dSpaceGetNumGeoms(space) && written < max; ++i, ++written) {
+    dSpaceGeomEntry& entry = entries[written];
+    entry.geom = dSpaceGetGeom(space, i);
+    entry.body = dGeomGetBody(entry.geom);
+    entry.body_data = entry.body ? dBodyGetData(entry.body) : nullptr;
+    entry.geom_class = dGeomGetClass(entry.geom);
+    entry.enabled = dGeomIsEnabled(entry.geom);
+  }
+  return written;
+}

@@ -198,7 +198,7 @@ void step_world(PhysicsContext& ctx, float step) {
   }
   // Checked after the step as well, so that a ray test before the next "update" (its own collide
   // pass) never meets a body that the step carried out of the bound.
-  disable_bodies_out_of_bound(ctx);
+  disable_bodies_the_step_moved_out_of_bound(ctx);
   // The boxes of what the step moved, read now rather than by the first ray test after it; the
   // next collide pass finds them up to date and does not compute them again.
   ctx.ray_index.refresh();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics/body_record.h"
+#include "physics/space_geoms.h"
 #include "protocol/arguments.h"
 #include "text/diagnostics.h"
 
@@ -97,15 +98,13 @@ void check_body(WorldBody& entry) {
 // Geoms without a body never move by themselves and every command that places one keeps it inside
 // the bound, so this only ever meets a geom placed by other means; it stays out of the pass.
 void check_geoms_without_body(PhysicsContext& ctx) {
-  int count = dSpaceGetNumGeoms(ctx.space);
-  for (int i = 0; i < count; ++i) {
-    dGeomID geom = dSpaceGetGeom(ctx.space, i);
-    if (dGeomGetBody(geom) || !dGeomIsEnabled(geom)) continue;
-    if (finite_within(dGeomGetPosition(geom), 3, k_world_bound)) continue;
-    dGeomDisable(geom);
+  for_each_space_geom(ctx.space, [](const dSpaceGeomEntry& entry) {
+    if (entry.body || !entry.enabled) return;
+    if (finite_within(dGeomGetPosition(entry.geom), 3, k_world_bound)) return;
+    dGeomDisable(entry.geom);
     diagnostic("[PHYSICS] geom %d lies outside the world bound and is disabled\n",
-               user_data_to_id(dGeomGetData(geom)));
-  }
+               user_data_to_id(dGeomGetData(entry.geom)));
+  });
 }
 
 }  // namespace
@@ -118,8 +117,13 @@ bool body_in_bound(dBodyID body) {
 
 void disable_bodies_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
+  disable_bodies_the_step_moved_out_of_bound(ctx);
   check_geoms_without_body(ctx);
+}
+
+void disable_bodies_the_step_moved_out_of_bound(PhysicsContext& ctx) {
+  if (!ctx.has_world()) return;
+  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
 }
 
 void note_body_placed(PhysicsContext& ctx, dBodyID body) {

@@ -15,8 +15,11 @@ bool body_in_bound(dBodyID body);
 // Over every body of the world: puts back each body whose state is not finite and disables it,
 // disables each body that has left the bound, each with all its geoms and one line as it is
 // disabled, and keeps the last finite position of every other body; then disables each geom
-// without a body that lies beyond the bound. Run before every collide pass and after every step.
+// without a body that lies beyond the bound. Run before every collide pass.
 void disable_bodies_out_of_bound(PhysicsContext& ctx);
+
+// The bodies' part of the above alone, for after a step: a step moves no geom without a body.
+void disable_bodies_the_step_moved_out_of_bound(PhysicsContext& ctx);
 
 // After a body was placed: its new position is its last finite one, and a body that the pass above
 // had disabled is enabled again, with its geoms, at rest, once it is back inside the bound.

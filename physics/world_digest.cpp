@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
+#include "physics/space_geoms.h"
 #include "physics/xxh3_stream.h"
 #include "protocol/command_call.h"
 
@@ -157,14 +157,7 @@ uint64_t world_digest(const PhysicsContext& ctx) {
       if (record.body) add_body(out, layout, id, record.body);
     }
   }
-  // The space's geoms a block at a time: one call into ODE for the fields of many geoms.
-  dSpaceGeomEntry block[128];
-  for (int first = 0;;) {
-    int listed = dSpaceListGeoms(ctx.space, first, block, static_cast<int>(std::size(block)));
-    if (listed == 0) break;
-    for (int i = 0; i < listed; ++i) add_geom(out, block[i]);
-    first += listed;
-  }
+  for_each_space_geom(ctx.space, [&](const dSpaceGeomEntry& entry) { add_geom(out, entry); });
   for (dJointID joint : ctx.joints) {
     RecordCursor joint_out(out.begin_record(k_record_max));
     for (int side = 0; side < 2; ++side) {
