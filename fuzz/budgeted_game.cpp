@@ -70,7 +70,7 @@ BudgetedGame::BudgetedGame(ScriptOutput& output, bool files) : SessionGame(outpu
 
 BudgetedGame::~BudgetedGame() = default;
 
-bool BudgetedGame::budget_spent() { return g_calls >= k_call_budget; }
+bool BudgetedGame::budget_spent() { return g_calls > k_call_budget; }
 
 void BudgetedGame::call(std::string_view host_string) {
   if (ground_too_fine(host_string)) return;

@@ -20,8 +20,8 @@ void PluginTest::init() {
   diagnostics();
 }
 
-void PluginTest::run_ok(std::initializer_list<const char*> commands) {
-  for (const char* command : commands) ASSERT_EQ(run(command), "ok") << command;
+void PluginTest::run_ok(std::initializer_list<std::string> commands) {
+  for (const std::string& command : commands) ASSERT_EQ(run(command), "ok") << command;
 }
 
 std::string PluginTest::diagnostics() {

@@ -25,8 +25,10 @@ class PluginTest : public ::testing::Test {
   std::string call(std::string_view host_string) { return session_->call(host_string); }
   // Runs "init" and checks that it worked.
   void init();
+  // Runs the command and checks that it replied "ok".
+  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
   // Runs each command and checks that it replied "ok".
-  void run_ok(std::initializer_list<const char*> commands);
+  void run_ok(std::initializer_list<std::string> commands);
   // The diagnostic text printed since the last call, and forgets it.
   std::string diagnostics();
 

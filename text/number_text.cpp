@@ -247,21 +247,28 @@ size_t print_real(double value, char* out) {
   if (value == 0) value = 0;  // -0 prints as 0.000000
   char* p = out;
   double magnitude = std::fabs(value);
-  if (magnitude < k_two_to_24 && static_cast<double>(static_cast<float>(value)) == value) {
-    // A float of 24 significant bits times 10^6 (14 bits) is exact in a double, so its rounding
-    // to six decimals is decided exactly here: to nearest, a tie to even, as printf does.
-    double scaled = magnitude * 1e6;
-    uint64_t units = static_cast<uint64_t>(scaled);
-    double fraction = scaled - static_cast<double>(units);
-    if (fraction > 0.5 || (fraction == 0.5 && (units & 1))) ++units;
+  const bool is_float = static_cast<double>(static_cast<float>(value)) == value;  // false for NaN
+  if (is_float && magnitude < k_two_to_24) {
+    // A float's fractional part (24 significant bits at most) times 10^6 (14 bits) is exact in a
+    // double, so its rounding to six decimals is decided exactly here: to nearest, a tie to even
+    // (10^6 is even, so the parity of the millionths is that of the whole count), as printf does.
+    // 32-bit integers only, so that the 32-bit build converts with SSE2 and divides nothing.
+    int32_t whole = static_cast<int32_t>(magnitude);
+    double scaled = (magnitude - whole) * 1e6;
+    int32_t micro = static_cast<int32_t>(scaled);
+    double fraction = scaled - micro;
+    if (fraction > 0.5 || (fraction == 0.5 && (micro & 1))) ++micro;
+    if (micro == 1000000) {
+      micro = 0;
+      ++whole;
+    }
     if (value < 0) *p++ = '-';
-    p = write_decimal(static_cast<uint32_t>(units / 1000000), p);
+    p = write_decimal(static_cast<uint32_t>(whole), p);
     *p++ = '.';
-    write_digits(static_cast<uint32_t>(units % 1000000), 6, p);
+    write_digits(static_cast<uint32_t>(micro), 6, p);
     return static_cast<size_t>(p + 6 - out);
   }
-  if (magnitude <= std::numeric_limits<float>::max() &&
-      static_cast<double>(static_cast<float>(value)) == value) {
+  if (is_float && magnitude <= std::numeric_limits<float>::max()) {
     // From 2^24 on a float is a whole number; it is printed digit for digit.
     if (value < 0) *p++ = '-';
     p = write_whole_float(static_cast<float>(magnitude), p);

@@ -24,7 +24,7 @@ bool branches_into_patch(std::span<const uint8_t> code, uint32_t patched_length)
             }
         }
         pos += insn.length;
-        if (insn.is_return || insn.is_indirect_jump || insn.branch == BranchKind::jmp) {
+        if (insn.ends_flow()) {
             while (pos < k_scan_window && !ahead.test(pos)) ++pos;
         }
     }

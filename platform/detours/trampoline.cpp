@@ -31,10 +31,6 @@ uint32_t emitted_size(const Instruction& insn) {
     return insn.length;
 }
 
-bool ends_flow(const Instruction& insn) {
-    return insn.is_return || insn.is_indirect_jump || insn.branch == BranchKind::jmp;
-}
-
 // Writes a relative branch at out[0] (trampoline address `at`) that lands on `destination`; a
 // call pushes `return_address` and jumps.
 uint32_t emit_branch(const Instruction& insn, uint32_t at, uint32_t destination,
@@ -81,7 +77,7 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
         steps[count++] = Step{insn, copied};
         copied += insn.length;
         // Past a ret or jmp the bytes may belong to another function; the patch would break it.
-        if (ends_flow(insn) && copied < k_patch_size) return TrampolineError::flow_ends_early;
+        if (insn.ends_flow() && copied < k_patch_size) return TrampolineError::flow_ends_early;
     }
     uint32_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {

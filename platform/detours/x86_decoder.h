@@ -28,6 +28,8 @@ struct Instruction {
 
     bool known() const { return length != 0; }
     bool is_relative_branch() const { return branch != BranchKind::none; }
+    // Control never falls through to the next instruction.
+    bool ends_flow() const { return is_return || is_indirect_jump || branch == BranchKind::jmp; }
 };
 
 // Decodes the instruction that starts at code[0]. Returns length 0 for opcodes outside the

@@ -16,8 +16,6 @@ class BindingTest : public PluginTest {
   void SetUp() override { init(); }
 
   // Sends the command and checks that it replied "ok".
-  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
-
   game::UnitRecords add_unit(game::Handle unit, const std::vector<std::string>& first,
                              const std::vector<std::string>& second = {}) {
     return game().units().add(unit, 0, 0, first, second);

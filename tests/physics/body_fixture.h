@@ -18,8 +18,6 @@ class BodyTest : public PluginTest {
   void SetUp() override { init(); }
 
   // Sends the command and checks that it replied "ok".
-  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
-
   // Creates body `id` at (x, y, z).
   void make_body(int id, float x = 0, float y = 0, float z = 0) {
     ok("create_body " + std::to_string(id));

@@ -25,8 +25,6 @@ class contacts : public PluginTest {
     };
   }
 
-  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
-
   // A unit box body at (x, y, z), falling. Dropped from 2.5 its first contact is 0.095 deep; from
   // 1.5 it would be 0.0066, too shallow to report.
   void drop_box(int id, float x, float y, float z = 0) {

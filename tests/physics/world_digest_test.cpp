@@ -71,14 +71,13 @@ TEST_F(world_digest_before_init, is_the_documented_hash_of_the_documented_bytes)
   run_ok({"create_geom_box 1 100 1 100", "set_geom_position 1 0 -0.5 0"});
   for (int i = 0; i < 300; ++i) {
     std::string id = std::to_string((i * 37) % 300 - 150);
-    run_ok({("create_body " + id).c_str(), ("set_shape_box " + id + " 1 1 1").c_str()});
+    run_ok({"create_body " + id, "set_shape_box " + id + " 1 1 1"});
     std::string at = std::to_string((i % 20) * 1.5 - 15) + " " + std::to_string(1 + i / 20 * 1.2) +
                      " " + std::to_string((i % 7) * 0.3);
-    run_ok({("set_position " + id + " " + at).c_str()});
+    ok("set_position " + id + " " + at);
     if (i % 50 == 0) {
       std::string geom = std::to_string(100 + i);
-      run_ok({("create_geom_box " + geom + " 2 0.5 2").c_str(),
-              ("create_ray " + geom + " 0 9 0 0 -1 0 20").c_str()});
+      run_ok({"create_geom_box " + geom + " 2 0.5 2", "create_ray " + geom + " 0 9 0 0 -1 0 20"});
     }
   }
   run_ok({"create_ball_joint 3 4", "create_ball_joint 5 0"});

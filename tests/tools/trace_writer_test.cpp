@@ -12,8 +12,6 @@ namespace {
 class TraceTest : public PluginTest {
  protected:
   void SetUp() override { init(); }
-  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
-
   // The reply to a three-real query with its blanks as commas, as the trace prints the numbers.
   std::string as_columns(const std::string& query) {
     std::string reply = run(query);

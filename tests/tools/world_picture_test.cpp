@@ -81,8 +81,6 @@ class WorldPictureTest : public PluginTest {
  protected:
   void SetUp() override { init(); }
 
-  void ok(const std::string& command) { ASSERT_EQ(run(command), "ok") << command; }
-
   // A static box made the way "create_geom_box" makes one, so the picture sees an ordinary geom.
   void static_box(int32_t id, float lx, float ly, float lz, float x, float y, float z) {
     dGeomID box = dCreateBox(ctx().space, lx, ly, lz);
