@@ -60,6 +60,18 @@ class Json {
     out += '"';
   }
   void comma() { out += ','; }
+  // "[a,b,...]": `each(item)` writes each item of `items`.
+  template <typename Items, typename Each>
+  void list(const Items& items, Each&& each) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) comma();
+      first = false;
+      each(item);
+    }
+    out += ']';
+  }
 };
 
 const char* kind_name(FrameShape::Kind kind) {
@@ -76,6 +88,19 @@ const char* kind_name(FrameShape::Kind kind) {
 
 class PageData {
  public:
+  void contact(const FrameContact& c) {
+    json.out += '[';
+    json.numbers(c.position, 3);
+    json.comma();
+    json.numbers(c.normal, 3);
+    json.out += ']';
+  }
+  void numbers_or_null(bool has, const float* values) {
+    if (has)
+      json.numbers(values, 3);
+    else
+      json.out += "null";
+  }
   void shape(const FrameShape& s) {
     json.out += "[\"";
     json.out += kind_name(s.kind);
@@ -107,10 +132,8 @@ class PageData {
     json.number(time);
     json.out += ",\"label\":";
     json.text(label);
-    json.out += ",\"bodies\":[";
-    for (size_t i = 0; i < f.bodies.size(); ++i) {
-      const FrameBody& b = f.bodies[i];
-      if (i) json.comma();
+    json.out += ",\"bodies\":";
+    json.list(f.bodies, [&](const FrameBody& b) {
       json.out += '[';
       json.number(b.id);
       json.comma();
@@ -119,26 +142,20 @@ class PageData {
       json.numbers(b.velocity, 3);
       json.comma();
       json.number(b.unit);
-      json.out += ",[";
-      for (size_t k = 0; k < b.shapes.size(); ++k) {
-        if (k) json.comma();
-        shape(b.shapes[k]);
-      }
-      json.out += "]]";
-    }
-    json.out += "],\"statics\":[";
-    for (size_t i = 0; i < f.statics.size(); ++i) {
-      if (i) json.comma();
-      json.out += '[';
-      json.number(f.statics[i].id);
       json.comma();
-      shape(f.statics[i].shape);
+      json.list(b.shapes, [&](const FrameShape& s) { shape(s); });
       json.out += ']';
-    }
-    json.out += "],\"rays\":[";
-    for (size_t i = 0; i < f.rays.size(); ++i) {
-      const FrameRay& r = f.rays[i];
-      if (i) json.comma();
+    });
+    json.out += ",\"statics\":";
+    json.list(f.statics, [&](const FrameStatic& st) {
+      json.out += '[';
+      json.number(st.id);
+      json.comma();
+      shape(st.shape);
+      json.out += ']';
+    });
+    json.out += ",\"rays\":";
+    json.list(f.rays, [&](const FrameRay& r) {
       json.out += '[';
       json.number(r.id);
       json.comma();
@@ -146,67 +163,45 @@ class PageData {
       json.comma();
       json.numbers(r.end, 3);
       json.comma();
-      if (r.hit)
-        json.numbers(r.hit_point, 3);
-      else
-        json.out += "null";
+      numbers_or_null(r.hit, r.hit_point);
       json.out += ']';
-    }
-    json.out += "],\"joints\":[";
-    for (size_t i = 0; i < f.joints.size(); ++i) {
-      if (i) json.comma();
+    });
+    json.out += ",\"joints\":";
+    json.list(f.joints, [&](const FrameJoint& j) {
       json.out += '[';
-      json.numbers(f.joints[i].anchor, 3);
+      json.numbers(j.anchor, 3);
       json.comma();
-      json.number(f.joints[i].body1);
+      json.number(j.body1);
       json.comma();
-      json.number(f.joints[i].body2);
+      json.number(j.body2);
       json.out += ']';
-    }
-    json.out += "],\"contacts\":[";
-    for (size_t i = 0; i < f.contacts.size(); ++i) {
-      if (i) json.comma();
-      json.out += '[';
-      json.numbers(f.contacts[i].position, 3);
-      json.comma();
-      json.numbers(f.contacts[i].normal, 3);
-      json.out += ']';
-    }
-    json.out += "],\"last_contact\":";
-    if (f.has_last_contact) {
-      json.out += '[';
-      json.numbers(f.last_contact.position, 3);
-      json.comma();
-      json.numbers(f.last_contact.normal, 3);
-      json.out += ']';
-    } else {
-      json.out += "null";
-    }
-    json.out += ",\"ray_test\":";
-    if (f.ray_test_hit)
-      json.numbers(f.ray_test_point, 3);
+    });
+    json.out += ",\"contacts\":";
+    json.list(f.contacts, [&](const FrameContact& c) { contact(c); });
+    json.out += ",\"last_contact\":";
+    if (f.has_last_contact)
+      contact(f.last_contact);
     else
       json.out += "null";
-    json.out += ",\"units\":[";
-    for (size_t i = 0; i < f.units.size(); ++i) {
-      const FrameUnit& u = f.units[i];
-      if (i) json.comma();
+    json.out += ",\"ray_test\":";
+    numbers_or_null(f.ray_test_hit, f.ray_test_point);
+    json.out += ",\"units\":";
+    json.list(f.units, [&](const FrameUnit& u) {
       json.out += '[';
       json.number(u.handle);
       json.comma();
       json.numbers(u.position, 3);
-      json.out += ",[";
-      for (size_t k = 0; k < u.bones.size(); ++k) {
-        if (k) json.comma();
+      json.comma();
+      json.list(u.bones, [&](const FrameUnit::Bone& bone) {
         json.out += '[';
-        json.text(u.bones[k].name);
+        json.text(bone.name);
         json.comma();
-        json.numbers(u.bones[k].position, 3);
+        json.numbers(bone.position, 3);
         json.out += ']';
-      }
-      json.out += "]]";
-    }
-    json.out += "],\"ground\":";
+      });
+      json.out += ']';
+    });
+    json.out += ",\"ground\":";
     if (f.ground) {
       auto [at, added] = grounds_.emplace(f.ground.get(), grounds_.size());
       if (added) ground_order_.push_back(f.ground.get());
