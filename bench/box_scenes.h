@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_session.h"
 #include "physics/ode_types.h"
 #include "physics/world.h"
 #include "tools/plugin_session.h"
@@ -28,10 +29,9 @@ struct BoxDrop {
   }
 };
 
-struct CommandBoxScene {
+// The scene through the plug-in's commands, its diagnostics dropped while it lives.
+struct CommandBoxScene : BenchSession {
   explicit CommandBoxScene(BoxDrop drop) {
-    session = std::make_unique<PluginSession>();
-    run("init");
     run("create_geom_box 1 4000 1 4000");
     run("set_geom_position 1 0 -0.5 0");
     for (int i = 0; i < drop.boxes; ++i) {
@@ -50,9 +50,7 @@ struct CommandBoxScene {
           std::to_string(y + 2) + " " + std::to_string(z) + " 0 -1 0 3");
     }
   }
-  void run(const std::string& command) { session->run(command); }
   void step() { session->run("update 0.02"); }
-  std::unique_ptr<PluginSession> session;
 };
 
 struct DirectBoxScene {

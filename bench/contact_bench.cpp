@@ -9,39 +9,31 @@
 #include "bench/box_scenes.h"
 #include "bench/interleaved.h"
 #include "physics/ode_types.h"
-#include "text/diagnostics.h"
 
 namespace phys {
 namespace {
 
-void drop_diagnostics(void*, std::string_view) {}
-
 constexpr int k_steps = 100;  // 2 seconds: falling, landing, resting
 constexpr BoxDrop k_drop{1000, 0};
 
-using CommandScene = CommandBoxScene;
-using DirectScene = DirectBoxScene;
-
 // Each iteration builds a fresh scene (not timed) and times k_steps steps of it.
 void update_through_commands(benchmark::State& state) {
-  DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
   for (auto _ : state) {
     state.PauseTiming();
-    auto scene = std::make_unique<CommandScene>(k_drop);
+    auto scene = std::make_unique<CommandBoxScene>(k_drop);
     state.ResumeTiming();
     for (int i = 0; i < k_steps; ++i) scene->step();
     state.PauseTiming();
     scene.reset();
     state.ResumeTiming();
   }
-  set_diagnostic_target(previous);
 }
 BENCHMARK(update_through_commands)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void update_by_direct_ode_calls(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto scene = std::make_unique<DirectScene>(k_drop);
+    auto scene = std::make_unique<DirectBoxScene>(k_drop);
     state.ResumeTiming();
     for (int i = 0; i < k_steps; ++i) scene->step();
     state.PauseTiming();
@@ -55,12 +47,11 @@ BENCHMARK(update_by_direct_ode_calls)->Unit(benchmark::kMillisecond)->MinTime(3.
 // shared machine falls on both alike; the counter "ratio" is the command path's time over the
 // direct calls' time.
 void update_command_path_over_direct_calls(benchmark::State& state) {
-  DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
   double command_seconds = 0, direct_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto commands = std::make_unique<CommandScene>(k_drop);
-    auto direct = std::make_unique<DirectScene>(k_drop);
+    auto commands = std::make_unique<CommandBoxScene>(k_drop);
+    auto direct = std::make_unique<DirectBoxScene>(k_drop);
     state.ResumeTiming();
     for (int i = 0; i < k_steps; ++i) {
       double start = thread_seconds();
@@ -78,7 +69,6 @@ void update_command_path_over_direct_calls(benchmark::State& state) {
   state.counters["command_ms"] = command_seconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["direct_ms"] = direct_seconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["ratio"] = command_seconds / direct_seconds;
-  set_diagnostic_target(previous);
 }
 BENCHMARK(update_command_path_over_direct_calls)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 

@@ -115,7 +115,6 @@ BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0)
 // step of each in turn over 100 steps of boxes falling, landing and resting.
 void goal_update(benchmark::State& state) {
   BoxDrop drop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  BenchSession quiet;  // keeps diagnostics dropped
   CommandBoxScene commands(drop);
   DirectBoxScene direct(drop);
   run_interleaved(
