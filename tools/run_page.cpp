@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 
 #include "tools/markup_text.h"
@@ -260,12 +261,35 @@ class PageData {
   std::vector<const std::vector<float>*> mesh_order_;
 };
 
-// Puts `with` at every mark of the template; what is put in is not searched again.
-void replace_marks(std::string& text, std::string_view mark, std::string_view with) {
-  for (size_t at = text.find(mark); at != std::string::npos;
-       at = text.find(mark, at + with.size())) {
-    text.replace(at, mark.size(), with);
+struct Mark {
+  std::string_view mark;
+  std::string_view with;
+};
+
+// The template with every mark replaced, in one pass from left to right: nothing put in is
+// searched again, so a title cannot receive the data nor the data the title.
+std::string fill_marks(std::string_view text, std::initializer_list<Mark> marks) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find('@', at);
+    if (next == std::string_view::npos) next = text.size();
+    out.append(text, at, next - at);
+    at = next;
+    if (at == text.size()) break;
+    const Mark* found = nullptr;
+    for (const Mark& m : marks) {
+      if (text.substr(at, m.mark.size()) == m.mark) found = &m;
+    }
+    if (found) {
+      out += found->with;
+      at += found->mark.size();
+    } else {
+      out += '@';
+      ++at;
+    }
   }
+  return out;
 }
 
 }  // namespace
@@ -284,11 +308,8 @@ std::string RunPage::html(std::string_view title) const {
     data.frame(frames_[i].world, frames_[i].step, frames_[i].time, frames_[i].label);
   }
   data.tables();
-  std::string page = k_run_page_template;
-  // The data goes in last, so that no mark inside it is replaced.
-  replace_marks(page, "@TITLE@", markup_escaped(title));
-  replace_marks(page, "@DATA@", data.json.out);
-  return page;
+  std::string escaped = markup_escaped(title);
+  return fill_marks(k_run_page_template, {{"@TITLE@", escaped}, {"@DATA@", data.json.out}});
 }
 
 bool RunPage::write(const std::string& path, std::string_view title) const {

@@ -599,7 +599,10 @@ void ScriptRunner::fail(const Line& line, std::string_view message) const {
 std::string ScriptRunner::file_beside_script(std::string_view file, const Line& line) const {
   std::string path(file);
   const std::string& name = files_[line.place.file].name;
-  if (path.empty() || path[0] == '/' || name == "<stdin>") return path;
+  // Absolute as the running system reads paths (a drive letter under Windows, for phys_host).
+  if (path.empty() || path[0] == '/' || std::filesystem::path(path).is_absolute() ||
+      name == "<stdin>")
+    return path;
   size_t slash = name.find_last_of("/\\");
   if (slash == std::string::npos) return path;
   return std::filesystem::path(name.substr(0, slash + 1) + path)
