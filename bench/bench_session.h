@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 

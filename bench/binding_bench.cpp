@@ -9,7 +9,7 @@
 
 #include "bench/bench_session.h"
 #include "binding/sync_bound_bodies.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace {
 uint64_t g_allocations = 0;

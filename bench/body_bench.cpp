@@ -10,7 +10,7 @@
 
 #include "bench/bench_session.h"
 #include "physics/ode_types.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

@@ -9,7 +9,7 @@
 #include "bench/bench_session.h"
 #include "physics/ode_types.h"
 #include "physics/world.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 

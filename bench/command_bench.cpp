@@ -3,7 +3,7 @@
 
 #include "bench/bench_session.h"
 #include "command/dispatch.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

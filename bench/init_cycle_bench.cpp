@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

@@ -9,7 +9,7 @@
 #include "command/dispatch.h"
 #include "host/float_control.h"
 #include "physics/world_digest.h"
-#include "tools/hostile_float.h"
+#include "tools/script/hostile_float.h"
 
 namespace phys {
 namespace {

@@ -9,7 +9,7 @@
 #include "bench/mesh_text.h"
 #include "command/dispatch.h"
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_session.h"
-#include "tools/plugin_session.h"
-#include "tools/trace_writer.h"
-#include "tools/world_picture.h"
+#include "tools/physim/plugin_session.h"
+#include "tools/picture/trace_writer.h"
+#include "tools/picture/world_picture.h"
 
 namespace phys {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "bench/resting_bodies.h"
 #include "physics/ray_test.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

@@ -14,7 +14,7 @@
 #include "bench/bench_session.h"
 #include "bench/peak_memory.h"
 #include "physics/ode_types.h"
-#include "tools/terrain_files.h"
+#include "tools/script/terrain_files.h"
 
 namespace phys {
 namespace {

@@ -4,7 +4,7 @@
 #include "text/diagnostics.h"
 #include "text/number_text.h"
 #include "text/split_text.h"
-#include "tools/world_picture.h"
+#include "tools/picture/world_picture.h"
 
 namespace phys {
 namespace {

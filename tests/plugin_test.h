@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 

@@ -1,4 +1,4 @@
-#include "tools/command_reference.h"
+#include "tools/reference/command_reference.h"
 
 #include <algorithm>
 #include <filesystem>

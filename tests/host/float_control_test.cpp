@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/hostile_float.h"
+#include "tools/script/hostile_float.h"
 
 namespace phys {
 namespace {

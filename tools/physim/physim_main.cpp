@@ -1,0 +1,78 @@
+// physim: runs a script of host strings through the plug-in against the simulated game.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/physim/physim_game.h"
+#include "tools/script/runner_main.h"
+
+namespace {
+
+constexpr const char* k_usage =
+    "usage: physim [OPTION...] [SCRIPT | -]\n"
+    "\n"
+    "Runs SCRIPT through the physics plug-in against a simulated game and prints each result on\n"
+    "its own line. With - or without SCRIPT it reads standard input; on a terminal every line "
+    "runs\n"
+    "as soon as it is typed. A refused command (\"bad value\", \"no world\", ...) is named on\n"
+    "standard error as FILE:LINE: COMMAND -> REPLY, and a summary (commands, updates that\n"
+    "stepped, simulated and wall time) ends the run there.\n"
+    "\n"
+    "  --diagnostics=WHERE  the plug-in's diagnostic lines go to stdout (default), stderr or off\n"
+    "  --strict             exit 1 when a command was refused\n"
+    "  --echo               begin every output line with the script line it comes from: \"LINE: "
+    "\"\n"
+    "  --html FILE.html     writes a page that plays the run: open it in a browser\n"
+    "  --frames DIR         writes a picture of the world after every update: "
+    "DIR/frame_0001.svg...\n"
+    "  --trace FILE.csv     writes every body's position, velocity and orientation per update\n"
+    "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
+    "  --digest FILE        writes \"N DIGEST\" after the N-th update: the world's digest, to "
+    "diff\n"
+    "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
+    "                       toward zero set, and fails when it does not give that state back\n"
+    "  --version            prints the version of the plug-in\n"
+    "  --help               prints this text\n"
+    "  --                   ends the options (for a script whose name begins with -)\n"
+    "\n"
+    "Examples:\n"
+    "  physim examples/falling_boxes.phys\n"
+    "  physim --html out/boxes.html examples/falling_boxes.phys   then open out/boxes.html\n"
+    "  physim --strict --diagnostics=off my_scene.phys\n"
+    "  physim --frames out/boxes examples/falling_boxes.phys   then open out/boxes/frame_0050.svg\n"
+    "  physim --trace out/chain.csv --diagnostics=off examples/chain.phys\n"
+    "  echo 'phys: ver' | physim\n"
+    "  physim                      then type: phys: init, phys: create_body 1, phys: update 0.02\n"
+    "\n"
+    "Paths on the command line are taken from the current folder; files named inside a script\n"
+    "(@include, @mesh, @terrain pgm) are found beside that script. docs/physim.md describes the\n"
+    "script format, docs/commands.md every command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  phys::PhysimRecording recording;
+  // The recording options are physim's own; the rest are the shared command line's.
+  auto into = [](std::string* field) {
+    return [field](std::string_view value) {
+      *field = std::string(value);
+      return true;
+    };
+  };
+  phys::RunnerProgram program{
+      "physim",
+      k_usage,
+      {
+          {"--frames", true, into(&recording.frames_directory)},
+          {"--trace", true, into(&recording.trace_file)},
+          {"--html", true, into(&recording.html_file)},
+          {"--hostile-float", false,
+           [&recording](std::string_view) { return recording.hostile_float = true; }},
+      },
+      [&](phys::ScriptOutput& output, std::string* error) -> std::unique_ptr<phys::ScriptGame> {
+        return phys::PhysimGame::make(output, recording, error);
+      },
+      [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
+  };
+  return phys::run_runner_main(argc, argv, program);
+}
