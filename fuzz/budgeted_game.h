@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/script/script_runner.h"
 #include "tools/physim/session_game.h"
+#include "tools/script/script_runner.h"
 
 namespace phys {
 

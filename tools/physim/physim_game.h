@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/picture/run_page.h"
 #include "tools/physim/session_game.h"
+#include "tools/picture/run_page.h"
 #include "tools/picture/trace_writer.h"
 #include "tools/picture/world_picture.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "text/diagnostics.h"
-#include "tools/script/hostile_float.h"
 #include "tools/physim/plugin_session.h"
+#include "tools/script/hostile_float.h"
 #include "tools/script/script_game.h"
 
 namespace phys {

@@ -11,8 +11,8 @@
 
 #include "platform/game/game_dll.h"
 #include "text/number_text.h"
-#include "tools/windows_host/dll_game.h"
 #include "tools/script/runner_main.h"
+#include "tools/windows_host/dll_game.h"
 
 namespace {
 
