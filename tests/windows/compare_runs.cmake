@@ -13,16 +13,19 @@ get_filename_component(name "${SCRIPT}" NAME_WE)
 # script reads are found beside the script).
 get_filename_component(folder "${SCRIPT}" DIRECTORY)
 get_filename_component(folder "${folder}" NAME)
-set(run_dir "${CMAKE_CURRENT_BINARY_DIR}/same_as_linux/${folder}/${name}")
+# One folder for each Windows program, so that the runs of phys_host.exe and physim.exe on the
+# same script do not meet.
+get_filename_component(host_name "${HOST}" NAME_WE)
+set(run_dir "${CMAKE_CURRENT_BINARY_DIR}/same_as_linux/${host_name}/${folder}/${name}")
 file(MAKE_DIRECTORY "${run_dir}")
 
 # Fails with a diff when `linux` and `windows` differ; `what` names the stream.
 function(compare what linux windows)
   if(NOT linux STREQUAL windows)
-    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.${what}.linux" "${linux}")
-    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.${what}.windows" "${windows}")
+    file(WRITE "${run_dir}/${name}.${what}.linux" "${linux}")
+    file(WRITE "${run_dir}/${name}.${what}.windows" "${windows}")
     execute_process(COMMAND diff -u "${name}.${what}.linux" "${name}.${what}.windows"
-                    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE difference)
+                    WORKING_DIRECTORY "${run_dir}" OUTPUT_VARIABLE difference)
     file(TIMESTAMP "${PHYSIM}" built "%Y-%m-%d %H:%M:%S")
     message(FATAL_ERROR "the Linux and the Windows build print differently (${what}); the Linux "
                         "side is ${PHYSIM}, built ${built}; if the sources changed since, build the "
@@ -40,13 +43,13 @@ foreach(diagnostics stdout stderr)
                   OUTPUT_VARIABLE windows ERROR_VARIABLE windows_errors
                   RESULT_VARIABLE windows_status)
   if(NOT linux_status EQUAL windows_status)
-    message(FATAL_ERROR "physim exits with ${linux_status}, phys_host with ${windows_status}:\n"
+    message(FATAL_ERROR "physim exits with ${linux_status}, ${host_name} with ${windows_status}:\n"
                         "${linux_errors}\n${windows_errors}")
   endif()
   compare("${diagnostics}-run.stdout" "${linux}" "${windows}")
   if(diagnostics STREQUAL "stderr")
     string(REGEX REPLACE "physim: [^\n]*\n$" "" linux_errors "${linux_errors}")
-    string(REGEX REPLACE "phys_host: [^\n]*\n$" "" windows_errors "${windows_errors}")
+    string(REGEX REPLACE "(phys_host|physim): [^\n]*\n$" "" windows_errors "${windows_errors}")
     compare("${diagnostics}-run.stderr" "${linux_errors}" "${windows_errors}")
   endif()
   file(READ "${run_dir}/linux.digest" linux)

@@ -6,6 +6,11 @@
 #include "tools/physim/physim_game.h"
 #include "tools/script/runner_main.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr const char* k_usage =
@@ -51,6 +56,12 @@ constexpr const char* k_usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Line ends as written, so that physim.exe prints the bytes Linux physim prints.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   phys::PhysimRecording recording;
   // The recording options are physim's own; the rest are the shared command line's.
   auto into = [](std::string* field) {
