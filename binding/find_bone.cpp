@@ -21,8 +21,9 @@ bool entry_named(HostAddress entry, std::string_view name) {
 // Searches one table, whose address and count are each read through a fresh walk from the unit.
 bool find_in_table(const HostApi& host, HostHandle unit, uint32_t table_field, uint32_t count_field,
                    uint32_t entry_size, std::string_view name, int32_t* bone) {
-  uint32_t table, count_bits;
-  if (!host_name_tables_field(host, unit, table_field, &table) || table == 0) return false;
+  HostAddress table;
+  uint32_t count_bits;
+  if (!host_name_table(host, unit, table_field, &table) || table == 0) return false;
   if (!host_name_tables_field(host, unit, count_field, &count_bits)) return false;
   int32_t count = static_cast<int32_t>(count_bits);
   for (int32_t i = 0; i < count; ++i) {

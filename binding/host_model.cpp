@@ -8,7 +8,7 @@ namespace {
 
 // The pointer stored at `offset` of the record, or 0 when there is no record.
 HostAddress follow(HostAddress record, uint32_t offset) {
-  return record == 0 ? 0 : host_read_u32(record + offset);
+  return record == 0 ? 0 : host_read_address(record + offset);
 }
 
 }  // namespace
@@ -28,6 +28,13 @@ bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offse
   return true;
 }
 
+bool host_name_table(const HostApi& host, HostHandle unit, uint32_t offset, HostAddress* table) {
+  HostAddress tables = follow(host_model_record(host, unit), k_model_name_tables);
+  if (tables == 0) return false;
+  *table = host_read_address(tables + offset);
+  return true;
+}
+
 namespace {
 
 // How many bones the model names in its two tables; a null second table counts none.
@@ -35,7 +42,7 @@ int64_t named_bone_count(HostAddress model) {
   HostAddress tables = follow(model, k_model_name_tables);
   if (tables == 0) return 0;
   int64_t count = host_read_i32(tables + k_first_name_count);
-  if (host_read_u32(tables + k_second_name_table) != 0) {
+  if (host_read_address(tables + k_second_name_table) != 0) {
     count += host_read_i32(tables + k_second_name_count);
   }
   return count;

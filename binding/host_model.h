@@ -37,9 +37,12 @@ constexpr uint32_t k_transform_rotation = 0x34;  // x, y, z, w: four floats
 // The address of the unit's HostModelRecord, or 0 when the handle or any link yields 0.
 HostAddress host_model_record(const HostApi& host, HostHandle unit);
 
-// Reads the 32-bit field at `offset` of the unit's HostBoneNameTables; false when a link is
+// Reads the 32-bit number at `offset` of the unit's HostBoneNameTables; false when a link is
 // missing.
 bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offset, uint32_t* value);
+// Reads the address of the name table at `offset` of the unit's HostBoneNameTables; false when a
+// link is missing.
+bool host_name_table(const HostApi& host, HostHandle unit, uint32_t offset, HostAddress* table);
 
 // The address of the unit's BoneTransform at `bone`, or 0 when a link is missing or the model
 // names fewer bones than `bone` + 1 in its two name tables.

@@ -1,6 +1,7 @@
 #include "entry/attach_plugin.h"
 
 #include "entry/hooks.h"
+#include "entry/journal.h"
 #include "text/diagnostics.h"
 
 namespace phys {
@@ -13,6 +14,8 @@ void attach_plugin(PhysicsContext& ctx, InstallHook install, void* user) {
     diagnostic("[PHYSICS] Game.dll is not loaded: no hooks installed\n");
     return;
   }
+  // Before the hooks, so that the first command the game sends is journaled too.
+  start_journal_from_environment(ctx.host);
   install(user, HookedFunction::string_native,
           reinterpret_cast<void**>(&ctx.host.string_native_trampoline),
           reinterpret_cast<void*>(&hook_string_native));

@@ -6,6 +6,7 @@
 #include "physics/world_scale.h"
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
+#include "tools/physim/journal_replay.h"
 #include "tools/script/update_step.h"
 
 namespace phys {
@@ -91,6 +92,10 @@ std::string PhysimGame::snapshot(const std::string& file, std::string_view label
   std::string title = std::string(label) + ": " + moment();
   if (!write_world_picture(read_frame(), file, title)) return "cannot write " + file;
   return {};
+}
+
+std::unique_ptr<ReplaySource> PhysimGame::begin_replay(const ParsedJournal& journal, std::string*) {
+  return std::make_unique<JournalReplay>(session(), journal);
 }
 
 std::string PhysimGame::finish(const std::string& name) {

@@ -36,6 +36,8 @@ class PhysimGame final : public SessionGame {
   // the next frame and the trace rows.
   void call(std::string_view host_string) override;
   std::string snapshot(const std::string& file, std::string_view label) override;
+  std::unique_ptr<ReplaySource> begin_replay(const ParsedJournal& journal,
+                                             std::string* error) override;
   // Writes the frames' pictures and the page, all to the layout of the whole run.
   std::string finish(const std::string& name) override;
 

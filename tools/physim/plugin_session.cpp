@@ -2,6 +2,7 @@
 
 #include "entry/attach_plugin.h"
 #include "entry/hooks.h"
+#include "entry/journal.h"
 
 namespace phys {
 namespace {
@@ -25,7 +26,11 @@ PluginSession::PluginSession()
   attach_plugin(ctx, attach_to_game, &game);
 }
 
-PluginSession::~PluginSession() { set_active_context(previous_); }
+PluginSession::~PluginSession() {
+  // A journal that the environment asked for ends with the game it recorded.
+  end_journal();
+  set_active_context(previous_);
+}
 
 std::string PluginSession::run(std::string_view command) {
   std::string text = "phys: ";

@@ -65,7 +65,7 @@ int usage_error(const RunnerProgram& program, const std::string& message) {
 int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
   DiagnosticsTo diagnostics = DiagnosticsTo::stdout_stream;
   bool strict = false, echo = false, help = false, version = false;
-  std::string behind, digest_file;
+  std::string behind, digest_file, replay_file;
   std::vector<RunnerOption> options = {
       {"--diagnostics", true,
        [&](std::string_view where) {
@@ -88,6 +88,11 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       {"--digest", true,
        [&](std::string_view file) {
          digest_file = std::string(file);
+         return true;
+       }},
+      {"--replay", true,
+       [&](std::string_view file) {
+         replay_file = std::string(file);
          return true;
        }},
       {"--echo", false, [&](std::string_view) { return echo = true; }},
@@ -140,6 +145,11 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     std::printf("%s for the physics plug-in %s\n", program.name, k_version);
     return 0;
   }
+  if (!replay_file.empty() && script) {
+    return usage_error(
+        program, "--replay takes the place of a script, not also '" + std::string(script) + "'");
+  }
+  if (!replay_file.empty()) script = replay_file.c_str();
   if (script && std::string_view(script) == "-") script = nullptr;
   std::string text;
   std::string name = script ? script : "<stdin>";
@@ -200,6 +210,8 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", program.name, message.c_str());
       });
+    } else if (!replay_file.empty()) {
+      runner.run_replay(text, name);
     } else {
       runner.run_script(text, name);
     }

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/script/journal_reader.h"
 
 namespace phys {
 
@@ -82,6 +85,15 @@ class ScriptGame {
   virtual std::string finish(const std::string& name) {
     (void)name;
     return {};
+  }
+
+  // Makes the game answer the plug-in from the journal of a match instead of from itself, for as
+  // long as the returned source lives; null, with the reason in `error`, for a game that cannot.
+  virtual std::unique_ptr<ReplaySource> begin_replay(const ParsedJournal& journal,
+                                                     std::string* error) {
+    (void)journal;
+    *error = "this game cannot replay a journal (physim can)";
+    return nullptr;
   }
 
   // What went wrong in the game's dealings with the plug-in during the run (lines), or empty.

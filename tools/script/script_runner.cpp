@@ -175,6 +175,31 @@ void ScriptRunner::run_script(std::string_view text, const std::string& name) {
   run_lines(files_[file].lines, 0, files_[file].lines.size());
 }
 
+void ScriptRunner::run_replay(std::string_view text, const std::string& name) {
+  ParsedJournal journal;
+  std::string error;
+  if (!parse_journal(text, journal, &error)) throw ScriptError{name + ":" + error};
+  std::unique_ptr<ReplaySource> replay = game_.begin_replay(journal, &error);
+  if (!replay) throw ScriptError{name + ": " + error};
+  if (journal.cut_short) {
+    notice(name + ": the journal was cut short: replaying it up to update " +
+           std::to_string(journal.last_update) + "\n");
+  }
+  size_t file = add_file(name, {});
+  include_stack_ = {};
+  replay_ = replay.get();
+  std::string host_string;
+  size_t line = 0;
+  while (replay->next_command(host_string, line)) {
+    current_ = {file, line};
+    output_.line = line;
+    send(host_string);
+    if (!replay->fault().empty()) break;
+  }
+  replay_ = nullptr;
+  if (std::string fault = replay->fault(); !fault.empty()) throw ScriptError{name + ":" + fault};
+}
+
 void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read_line,
                                    const std::function<void(const std::string&)>& report) {
   files_.push_back({"<stdin>", {}, {}});
@@ -307,7 +332,9 @@ void ScriptRunner::write_digest() {
   bool muted = output_.muted;
   output_.muted = true;
   asking_digest_ = true;
+  if (replay_) replay_->pause(true);
   game_.call("phys: get_world_digest");
+  if (replay_) replay_->pause(false);
   asking_digest_ = false;
   output_.muted = muted;
   *digests << digested_updates_ << ' ' << output_.last_result << '\n';

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/script/journal_reader.h"
 #include "tools/script/script_game.h"
 
 namespace phys {
@@ -32,6 +33,11 @@ class ScriptRunner {
   // Runs the script's text (any line ends, see lf_text); `name` is used in messages and to find
   // the files that the script names beside it.
   void run_script(std::string_view text, const std::string& name);
+
+  // Replays the journal of a match (`text`, read from the file `name`): every command the game
+  // sent, in order, while the game answers the plug-in from the journal; the first difference
+  // from what was recorded stops the run with a fault naming the journal's line.
+  void run_replay(std::string_view text, const std::string& name);
 
   // Runs host strings and directives one line at a time as `read_line` gives them (false at the
   // end), each at once; a fault goes to `report` and the run goes on.
@@ -132,7 +138,8 @@ class ScriptRunner {
   Place current_;
   uint64_t lines_run_ = 0;
   uint64_t digested_updates_ = 0;
-  bool asking_digest_ = false;  // while write_digest asks the plug-in
+  bool asking_digest_ = false;      // while write_digest asks the plug-in
+  ReplaySource* replay_ = nullptr;  // the replay being run, if any
 };
 
 }  // namespace phys
