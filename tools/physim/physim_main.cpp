@@ -34,6 +34,8 @@ constexpr const char* k_usage =
     "  --behind FRONT       runs the script FRONT first in the same session, printing nothing\n"
     "  --digest FILE        writes \"N DIGEST\" after the N-th update: the world's digest, to "
     "diff\n"
+    "  --replay JOURNAL     replays the journal of a match (PHYS_JOURNAL, docs/in-the-game.md)\n"
+    "                       instead of a script: stops at the first difference from it\n"
     "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
     "                       toward zero set, and fails when it does not give that state back\n"
     "  --version            prints the version of the plug-in\n"
