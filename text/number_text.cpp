@@ -243,6 +243,10 @@ float parse_float(std::string_view text, size_t* consumed) {
   return parse_signed_real<float>(text, consumed);
 }
 
+double parse_double(std::string_view text, size_t* consumed) {
+  return parse_signed_real<double>(text, consumed);
+}
+
 size_t print_real(double value, char* out) {
   if (value == 0) value = 0;  // -0 prints as 0.000000
   char* p = out;

@@ -20,6 +20,10 @@ float parse_real(std::string_view text);
 // characters read (0 when no number was found).
 float parse_float(std::string_view text, size_t* consumed = nullptr);
 
+// strtod: like parse_float, but read as a double. `consumed` receives the number of characters
+// read (0 when no number was found).
+double parse_double(std::string_view text, size_t* consumed = nullptr);
+
 // Prints "%f" of a value: six digits after the point; an exact zero prints as 0.000000 whatever its
 // sign. Returns the number of characters written (at most k_real_text_max).
 constexpr size_t k_real_text_max = 320;

@@ -91,8 +91,14 @@ struct Operations {
     auto found = game.callbacks_.find(callback);
     if (found == game.callbacks_.end()) return;
     // A callback may register more lines while it runs; it runs the ones it had when it started.
-    std::vector<std::string> lines = found->second;
-    for (const std::string& line : lines) game.call_string_function(line);
+    std::vector<Game::CallbackStep> steps = found->second;
+    for (const Game::CallbackStep& step : steps) {
+      if (step.run) {
+        step.run();
+      } else {
+        game.call_string_function(step.text);
+      }
+    }
   }
 };
 
@@ -174,7 +180,11 @@ void Game::notify(Event event) {
 }
 
 void Game::add_callback_line(Handle callback, std::string text) {
-  callbacks_[callback].push_back(std::move(text));
+  callbacks_[callback].push_back({std::move(text), nullptr});
+}
+
+void Game::add_callback_function(Handle callback, std::function<void()> run) {
+  callbacks_[callback].push_back({{}, std::move(run)});
 }
 
 Handle Game::own_string_function(Handle string) {

@@ -80,8 +80,10 @@ class Game {
   enum class Event : uint8_t { call_begins, call_ends, operation_begins, operation_ends };
   std::function<void(Event event)> on_event;
 
-  // Callback handles and the host strings each one runs, in order.
+  // Callback handles and what each one runs, in order: host strings, and functions of the program
+  // that drives the game (a Lua scene's).
   void add_callback_line(Handle callback, std::string text);
+  void add_callback_function(Handle callback, std::function<void()> run);
   uint64_t callbacks_run = 0;
 
   // The host's own functions, as a script sees them without the plug-in.
@@ -100,7 +102,12 @@ class Game {
   StringFunction string_entry_;
   SecondFunction second_entry_;
   Terrain terrain_;
-  std::map<Handle, std::vector<std::string>> callbacks_;
+  // A host string to send, or (when `run` is set) a function to call.
+  struct CallbackStep {
+    std::string text;
+    std::function<void()> run;
+  };
+  std::map<Handle, std::vector<CallbackStep>> callbacks_;
   int depth_ = 0;
   Game* previous_ = nullptr;
 };

@@ -94,6 +94,14 @@ PHYS_GAME_EXPORT void game_add_callback_line(uint32_t callback, const char* text
   }
 }
 
+PHYS_GAME_EXPORT void game_add_callback_function(uint32_t callback, GameCallbackFunction run,
+                                                 void* user) {
+  try {
+    g_game->add_callback_function(callback, [run, user] { run(user); });
+  } catch (...) {
+  }
+}
+
 PHYS_GAME_EXPORT int game_add_unit(uint32_t unit, float x, float y, const char* first_names,
                                    size_t first_count, const char* second_names,
                                    size_t second_count, char* error, size_t error_size) {

@@ -44,6 +44,10 @@ PHYS_GAME_EXPORT uint32_t game_own_string_function(uint32_t string);
 // Set-up of the scripts. `height` and `user` must stay valid while the game runs.
 PHYS_GAME_EXPORT void game_set_terrain(GameTerrainHeight height, void* user);
 PHYS_GAME_EXPORT void game_add_callback_line(uint32_t callback, const char* text, size_t length);
+// Makes the callback handle call `run` with `user`, after what it already runs.
+typedef void (*GameCallbackFunction)(void* user);
+PHYS_GAME_EXPORT void game_add_callback_function(uint32_t callback, GameCallbackFunction run,
+                                                 void* user);
 
 // Units. Each returns 0 on success, or writes why not into `error` (NUL-terminated, cut to
 // `error_size`) and returns 1. Bone names are given NUL-separated, `count` of them.

@@ -27,6 +27,10 @@ class SessionGame : public ScriptGame {
   void add_callback_line(uint32_t callback, std::string text) override {
     session_->game.add_callback_line(callback, std::move(text));
   }
+  std::string add_callback_function(uint32_t callback, std::function<void()> run) override {
+    session_->game.add_callback_function(callback, std::move(run));
+    return {};
+  }
   std::string add_unit(uint32_t unit, float x, float y, const std::vector<std::string>& first,
                        const std::vector<std::string>& second) override;
   std::string remove_unit(uint32_t unit) override;

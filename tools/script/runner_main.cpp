@@ -11,6 +11,7 @@
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
 #include "tools/script/file_text.h"
+#include "tools/script/lua_scene.h"
 #include "tools/script/script_runner.h"
 
 #ifdef _WIN32
@@ -51,6 +52,20 @@ void print_summary(const char* name, const ScriptRunner& runner, double wall_sec
   std::fprintf(stderr, "%s: %llu commands, %llu updates, %s s simulated, %.3f s wall\n", name,
                static_cast<unsigned long long>(runner.commands_run),
                static_cast<unsigned long long>(runner.updates_run), simulated, wall_seconds);
+}
+
+// Runs a script's text: a Lua scene when its name ends in ".lua", else lines of the script format.
+// A Lua scene goes into `scenes`, which keep its functions that the game may still call (callback
+// handles, the terrain) alive until the run ends.
+void run_text(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output,
+              std::vector<std::unique_ptr<LuaScene>>& scenes, std::string_view text,
+              const std::string& name) {
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) {
+    scenes.push_back(std::make_unique<LuaScene>(runner, game, output));
+    scenes.back()->run(text, name);
+  } else {
+    runner.run_script(text, name);
+  }
 }
 
 // A wrong command line: one line and the hint to --help, exit status 2.
@@ -180,6 +195,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
     return 1;
   }
+  std::vector<std::unique_ptr<LuaScene>> scenes;
   try {
     if (!behind.empty()) {
       // A scene played first in the same session, unseen: what follows must answer as if it had
@@ -187,7 +203,9 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       ScriptRunner front(*game, output);
       front.notice = [](std::string_view) {};
       output.muted = true;
-      front.run_script(behind_text, behind);
+      run_text(front, *game, output, scenes, behind_text, behind);
+      // Its runner goes now: what the game still calls of it does nothing.
+      for (auto& scene : scenes) scene->end();
       output.muted = false;
     }
     ScriptRunner runner(*game, output);
@@ -213,7 +231,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     } else if (!replay_file.empty()) {
       runner.run_replay(text, name);
     } else {
-      runner.run_script(text, name);
+      run_text(runner, *game, output, scenes, text, name);
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());

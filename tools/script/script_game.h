@@ -28,6 +28,8 @@ class ScriptOutput {
   void result(int depth, std::string_view command, std::string_view text);
   // Diagnostic text as the plug-in printed it (whole lines with their line ends).
   void diagnostic(std::string_view text);
+  // A line the script prints itself (a Lua scene's print), at `line`.
+  void script_line(std::string_view text);
 
   bool muted = false;
   // The result of the latest script line's call (depth 0), muted or not.
@@ -64,6 +66,9 @@ class ScriptGame {
   virtual void set_terrain(GameTerrain terrain) = 0;
   // Appends a host string to the lines that the callback handle runs.
   virtual void add_callback_line(uint32_t callback, std::string text) = 0;
+  // Appends a function of the script's (a Lua scene's) to what the callback handle runs; returns
+  // the reason it cannot, or an empty text.
+  virtual std::string add_callback_function(uint32_t callback, std::function<void()> run);
 
   // Units with a model whose bones are numbered in the order named (first table, then second).
   // Each returns the reason it could not be done, or an empty text. A game without units refuses.

@@ -118,6 +118,13 @@ void ScriptOutput::result(int depth, std::string_view command, std::string_view 
   write_lines(out, from);
 }
 
+void ScriptOutput::script_line(std::string_view text) {
+  if (muted) return;
+  std::string out(text);
+  out += '\n';
+  write_lines(out, line);
+}
+
 void ScriptOutput::diagnostic(std::string_view text) {
   if (muted) return;
   if (diagnostics_ == DiagnosticsTo::stdout_stream) {
@@ -135,6 +142,9 @@ std::string ScriptGame::remove_unit(uint32_t) { return k_no_units; }
 std::string ScriptGame::unit_position(uint32_t, float*, float*) { return k_no_units; }
 std::string ScriptGame::bone_transform(uint32_t, std::string_view, float (&)[7]) {
   return k_no_units;
+}
+std::string ScriptGame::add_callback_function(uint32_t, std::function<void()>) {
+  return "this game runs no callback functions";
 }
 std::string ScriptGame::snapshot(const std::string&, std::string_view) { return {}; }
 std::string ScriptGame::read_file(const std::string& path, std::string* text) {
@@ -198,6 +208,26 @@ void ScriptRunner::run_replay(std::string_view text, const std::string& name) {
   }
   replay_ = nullptr;
   if (std::string fault = replay->fault(); !fault.empty()) throw ScriptError{name + ":" + fault};
+}
+
+void ScriptRunner::at_line(size_t file, size_t number) {
+  current_ = {file, number};
+  output_.line = number;
+}
+
+std::string ScriptRunner::send_line(std::string_view host_string) {
+  send(host_string);
+  return last_reply_;
+}
+
+void ScriptRunner::run_text(std::string_view text) {
+  std::vector<Line> lines{{text, current_}};
+  size_t next = 0;
+  run_line(lines, next, lines.size());
+}
+
+std::string ScriptRunner::path_beside(std::string_view file) const {
+  return file_beside_script(file, {{}, current_});
 }
 
 void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read_line,
@@ -344,6 +374,7 @@ size_t ScriptRunner::take_result(int depth, std::string_view command, std::strin
   Place place = current_;
   // The digest the runner asks for itself is no command of the script's: not counted, not named.
   if (asking_digest_) return place.number;
+  last_reply_ = result;
   if (depth > 0) {
     // A command that a callback sent: the line of the @callback directive that added it.
     for (const CallbackLine& callback : callback_lines_) {

@@ -44,6 +44,22 @@ class ScriptRunner {
   void run_interactive(const std::function<bool(std::string&)>& read_line,
                        const std::function<void(const std::string&)>& report);
 
+  // For scenes that another language drives line by line (tools/script/lua_scene.h): a file of
+  // the run, named `name` in messages and holding `text`; the line that the next results,
+  // refusal lines and --echo name; a host string sent as a script line sends it (its reply
+  // returned); one line of this script format (a host string or a directive) run at the current
+  // line; the reply to the latest host string at any depth; and "FILE:LINE" of the current line.
+  size_t add_source(std::string name, std::string text) { return add_file(std::move(name), std::move(text)); }
+  void at_line(size_t file, size_t number);
+  size_t current_file() const { return current_.file; }
+  size_t current_number() const { return current_.number; }
+  std::string send_line(std::string_view host_string);
+  void run_text(std::string_view text);
+  const std::string& last_reply() const { return last_reply_; }
+  std::string where_now() const { return where(current_); }
+  // The path that a file named at the current line stands for (beside the current file).
+  std::string path_beside(std::string_view file) const;
+
   // When set, gets a line "N DIGEST" after every "update" of the script: N counts the updates, and
   // DIGEST is what "get_world_digest" replied then.
   std::ostream* digests = nullptr;
@@ -140,6 +156,7 @@ class ScriptRunner {
   uint64_t digested_updates_ = 0;
   bool asking_digest_ = false;      // while write_digest asks the plug-in
   ReplaySource* replay_ = nullptr;  // the replay being run, if any
+  std::string last_reply_;
 };
 
 }  // namespace phys

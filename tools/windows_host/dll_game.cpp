@@ -140,6 +140,13 @@ void DllGame::add_callback_line(uint32_t callback, std::string text) {
   game_add_callback_line(callback, text.data(), text.size());
 }
 
+std::string DllGame::add_callback_function(uint32_t callback, std::function<void()> run) {
+  std::function<void()>& kept = callback_functions_.emplace_back(std::move(run));
+  game_add_callback_function(
+      callback, [](void* user) { (*static_cast<std::function<void()>*>(user))(); }, &kept);
+  return {};
+}
+
 std::string DllGame::add_unit(uint32_t unit, float x, float y,
                               const std::vector<std::string>& first,
                               const std::vector<std::string>& second) {

@@ -1,6 +1,8 @@
 // Game.dll with the plug-in DLL loaded into this Windows process: the host program's game.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +50,7 @@ class DllGame final : public ScriptGame {
   uint32_t call_second(uint32_t value) override;
   void set_terrain(GameTerrain terrain) override;
   void add_callback_line(uint32_t callback, std::string text) override;
+  std::string add_callback_function(uint32_t callback, std::function<void()> run) override;
   std::string add_unit(uint32_t unit, float x, float y, const std::vector<std::string>& first,
                        const std::vector<std::string>& second) override;
   std::string remove_unit(uint32_t unit) override;
@@ -67,6 +70,8 @@ class DllGame final : public ScriptGame {
   ScriptOutput& output_;
   StdoutCapture& capture_;
   GameTerrain terrain_;
+  // The callback functions, which Game.dll calls back by their address here.
+  std::deque<std::function<void()>> callback_functions_;
   // The game calls the plug-in in a hostile floating-point state, as a game may.
   HostileFloatHost hostile_;
 };
