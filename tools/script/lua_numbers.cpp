@@ -81,7 +81,7 @@ std::string magnitude_text(double value, const Conversion& c) {
   }
   std::string text(buffer, r.ptr);
   if (lower == 'a') text = "0x" + text;
-  if (c.alternate && text.find('.') == std::string::npos && lower != 'g') {
+  if (c.alternate && text.find('.') == std::string::npos) {
     // "#": a point even without digits after it.
     size_t at = text.find_first_of("ep");
     text.insert(at == std::string::npos ? text.size() : at, ".");

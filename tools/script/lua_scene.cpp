@@ -109,6 +109,12 @@ bool whole_integer(std::string_view token, lua_Integer* value) {
   return true;
 }
 
+// A reply helper's answer for a reply of another form.
+int none(lua_State* L) {
+  lua_pushnil(L);
+  return 1;
+}
+
 }  // namespace
 
 LuaScene::LuaScene(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output)
@@ -134,13 +140,29 @@ void* LuaScene::allocate(void* user, void* block, size_t old_size, size_t new_si
     scene->allocated_ -= old_size;
     return nullptr;
   }
-  if (new_size > old_size && new_size - old_size > k_memory_budget - scene->allocated_) {
+  void* moved = new_size > old_size && new_size - old_size > k_memory_budget - scene->allocated_
+                    ? nullptr
+                    : std::realloc(block, new_size);
+  if (!moved) {
+    scene->note_memory_place();
     return nullptr;
   }
-  void* moved = std::realloc(block, new_size);
-  if (!moved) return nullptr;
   scene->allocated_ = scene->allocated_ - old_size + new_size;
   return moved;
+}
+
+// The scene's line where memory ran out, for the message: Lua reports it without a place.
+void LuaScene::note_memory_place() {
+  lua_State* L = active_ ? active_ : L_;
+  if (!L) return;
+  lua_Debug frame;
+  for (int level = 0; lua_getstack(L, level, &frame); ++level) {
+    lua_getinfo(L, "Sl", &frame);
+    if (frame.currentline > 0 && files_.count(frame.source)) {
+      memory_place_ = std::string(frame.source + 1) + ":" + std::to_string(frame.currentline);
+      return;
+    }
+  }
 }
 
 void LuaScene::count_hook(lua_State* L, ::lua_Debug*) { lua_gc(L, LUA_GCCOLLECT); }
@@ -256,7 +278,9 @@ void LuaScene::run(std::string_view text, const std::string& name) {
     return;
   }
   std::string message = error_text(L);
-  if (status == LUA_ERRMEM) message = runner_.where_now() + ": " + message;
+  if (status == LUA_ERRMEM) {
+    message = (memory_place_.empty() ? runner_.where_now() : memory_place_) + ": " + message;
+  }
   lua_settop(L, 0);
   throw ScriptError{message};
 }
@@ -362,7 +386,10 @@ bool LuaScene::protected_call(lua_State* L, int arguments, int results) {
   int status = lua_pcall(L, arguments, results, base);
   if (status != LUA_OK) {
     pending_fault_ = error_text(L);
-    if (status == LUA_ERRMEM) pending_fault_ = runner_.where_now() + ": " + pending_fault_;
+    if (status == LUA_ERRMEM) {
+      pending_fault_ =
+          (memory_place_.empty() ? runner_.where_now() : memory_place_) + ": " + pending_fault_;
+    }
     lua_settop(L, base - 1);
     return false;
   }
@@ -402,8 +429,13 @@ float LuaScene::terrain_height(int function, float x, float y) {
       int is_number = 0;
       double value = lua_tonumberx(L, -1, &is_number);
       if (!is_number) {
-        pending_fault_ = runner_.where_now() + ": the terrain function gave " +
-                         luaL_typename(L, -1) + ", not a height";
+        std::string type = luaL_typename(L, -1);
+        lua_Debug defined;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+        lua_getinfo(L, ">S", &defined);
+        pending_fault_ = std::string(defined.short_src) + ":" +
+                         std::to_string(defined.linedefined) + ": the terrain function gave " +
+                         type + ", not a height";
       }
       height = static_cast<float>(value);
       lua_pop(L, 1);
@@ -439,9 +471,9 @@ int LuaScene::reals_function(lua_State* L) {
   const char* text = luaL_checklstring(L, 1, &length);
   std::string_view tokens[3];
   double values[3];
-  if (!split_tokens({text, length}, tokens, 3)) return 0;
+  if (!split_tokens({text, length}, tokens, 3)) return none(L);
   for (int i = 0; i < 3; ++i) {
-    if (!whole_real(tokens[i], &values[i])) return 0;
+    if (!whole_real(tokens[i], &values[i])) return none(L);
   }
   for (double value : values) lua_pushnumber(L, value);
   return 3;
@@ -451,14 +483,14 @@ int LuaScene::contact_function(lua_State* L) {
   size_t length;
   const char* text = luaL_checklstring(L, 1, &length);
   std::string_view tokens[9];
-  if (!split_tokens({text, length}, tokens, 9)) return 0;
+  if (!split_tokens({text, length}, tokens, 9)) return none(L);
   lua_Integer bodies[2];
   double reals[7];
   for (int i = 0; i < 2; ++i) {
-    if (!whole_integer(tokens[i], &bodies[i])) return 0;
+    if (!whole_integer(tokens[i], &bodies[i])) return none(L);
   }
   for (int i = 0; i < 7; ++i) {
-    if (!whole_real(tokens[2 + i], &reals[i])) return 0;
+    if (!whole_real(tokens[2 + i], &reals[i])) return none(L);
   }
   lua_createtable(L, 0, 9);
   const char* body_names[] = {"b1", "b2"};
@@ -478,7 +510,7 @@ int LuaScene::id_function(lua_State* L) {
   size_t length;
   const char* text = luaL_checklstring(L, 1, &length);
   lua_Integer value;
-  if (length == 0 || !whole_integer({text, length}, &value)) return 0;
+  if (length == 0 || !whole_integer({text, length}, &value)) return none(L);
   lua_pushinteger(L, value);
   return 1;
 }

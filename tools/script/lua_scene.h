@@ -109,6 +109,8 @@ class LuaScene {
   std::vector<std::string> include_stack_;
 
   static void* allocate(void* user, void* block, size_t old_size, size_t new_size);
+  void note_memory_place();
+  std::string memory_place_;  // "FILE:LINE" where an allocation last failed
 };
 
 }  // namespace phys
