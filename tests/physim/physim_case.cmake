@@ -2,13 +2,18 @@
 # and checks its exit status against STATUS, its standard error against the regular expression
 # STDERR and, when STDOUT is given, its standard output against that file byte for byte.
 # With BAD_SCRIPT instead, runs that script and takes the expected fault from its first line,
-# "# error: MESSAGE": standard error must begin with "physim: MESSAGE" and the status be 1.
+# "# error: MESSAGE" ("-- error: MESSAGE" in a Lua scene): standard error must be
+# "physim: MESSAGE" and the status 1.
 separate_arguments(runner_args UNIX_COMMAND "${RUNNER_ARGS}")
 if(DEFINED BAD_SCRIPT)
   file(READ "${BAD_SCRIPT}" text)
   string(FIND "${text}" "\n" end)
-  math(EXPR length "${end} - 9")
-  string(SUBSTRING "${text}" 9 ${length} message)
+  set(start 9)
+  if(text MATCHES "^-- error: ")
+    set(start 10)
+  endif()
+  math(EXPR length "${end} - ${start}")
+  string(SUBSTRING "${text}" ${start} ${length} message)
   get_filename_component(WORKDIR "${BAD_SCRIPT}" DIRECTORY)
   get_filename_component(name "${BAD_SCRIPT}" NAME)
   list(APPEND runner_args "${name}")

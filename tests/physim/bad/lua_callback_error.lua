@@ -1,0 +1,10 @@
+-- error: lua_callback_error.lua:7: attempt to perform arithmetic on a nil value (local 'c')
+phys("init")
+phys("create_body 1") phys("set_shape_sphere 1 0.5")
+phys("create_geom_box 2 4 0.2 4")
+callback(1, function()
+  local c = contact(phys("get_lc_b1"))
+  print(c + 1)
+end)
+phys("register_on_collision 1")
+for i = 1, 10 do phys("update 0.02") end
