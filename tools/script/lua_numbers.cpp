@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string>
-
 #include <lauxlib.h>
 #include <lua.h>
+#include <string>
 
 #include "text/number_text.h"
 
@@ -26,12 +25,18 @@ Conversion read_conversion(const char* form) {
   const char* p = form;
   if (*p == '%') ++p;
   for (;; ++p) {
-    if (*p == '-') c.left = true;
-    else if (*p == '+') c.plus = true;
-    else if (*p == ' ') c.space = true;
-    else if (*p == '#') c.alternate = true;
-    else if (*p == '0') c.zeros = true;
-    else break;
+    if (*p == '-')
+      c.left = true;
+    else if (*p == '+')
+      c.plus = true;
+    else if (*p == ' ')
+      c.space = true;
+    else if (*p == '#')
+      c.alternate = true;
+    else if (*p == '0')
+      c.zeros = true;
+    else
+      break;
   }
   while (*p >= '0' && *p <= '9') c.width = c.width * 10 + (*p++ - '0');
   if (*p == '.') {
@@ -146,7 +151,8 @@ int phys_lua_write_pointer(char* out, size_t size, const void* pointer) {
 double phys_lua_power(lua_State* L, double base, double exponent) {
   if (exponent == 0.5) return std::sqrt(base);
   if (std::isnan(exponent) || exponent != std::floor(exponent)) {
-    luaL_error(L, "x ^ y needs a whole y (or 0.5): powers with a fraction differ between platforms");
+    luaL_error(L,
+               "x ^ y needs a whole y (or 0.5): powers with a fraction differ between platforms");
   }
   if (std::isinf(exponent)) {
     double m = std::fabs(base);

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
-
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
+#include <new>
 
 #include "physics/float_trig.h"
 #include "text/number_text.h"
@@ -331,7 +330,8 @@ void LuaScene::take_place(lua_State* L) {
 
 void LuaScene::require_scene(lua_State* L, const char* what) {
   if (closing_) luaL_error(L, "%s: the scene has ended", what);
-  if (context_ == Context::callback) luaL_error(L, "%s cannot run inside a collision callback", what);
+  if (context_ == Context::callback)
+    luaL_error(L, "%s cannot run inside a collision callback", what);
   if (context_ == Context::terrain) luaL_error(L, "%s cannot run inside a terrain function", what);
 }
 
@@ -356,8 +356,9 @@ uint32_t LuaScene::handle_arg(lua_State* L, int index) {
 std::string LuaScene::send(lua_State* L, std::string_view host_string) {
   if (closing_) luaL_error(L, "the scene has ended");
   if (context_ == Context::terrain) {
-    luaL_error(L, "no host string can be sent inside a terrain function (the plug-in is sampling "
-                  "the ground)");
+    luaL_error(L,
+               "no host string can be sent inside a terrain function (the plug-in is sampling "
+               "the ground)");
   }
   take_place(L);
   std::string reply;
@@ -590,8 +591,8 @@ int LuaScene::callback_function(lua_State* L) {
   luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_pushvalue(L, 2);
   int function = luaL_ref(L, LUA_REGISTRYINDEX);
-  std::string error =
-      game_.add_callback_function(handle, [this, function, handle] { run_callback(function, handle); });
+  std::string error = game_.add_callback_function(
+      handle, [this, function, handle] { run_callback(function, handle); });
   if (!error.empty()) luaL_error(L, "%s", error.c_str());
   return 0;
 }
@@ -677,8 +678,8 @@ int LuaScene::unit_function(lua_State* L) {
     }
   }
   take_place(L);
-  std::string error = game_.add_unit(handle, static_cast<float>(x), static_cast<float>(y),
-                                     tables[0], tables[1]);
+  std::string error =
+      game_.add_unit(handle, static_cast<float>(x), static_cast<float>(y), tables[0], tables[1]);
   if (!error.empty()) luaL_error(L, "%s", error.c_str());
   return 0;
 }

@@ -49,7 +49,9 @@ class ScriptRunner {
   // refusal lines and --echo name; a host string sent as a script line sends it (its reply
   // returned); one line of this script format (a host string or a directive) run at the current
   // line; the reply to the latest host string at any depth; and "FILE:LINE" of the current line.
-  size_t add_source(std::string name, std::string text) { return add_file(std::move(name), std::move(text)); }
+  size_t add_source(std::string name, std::string text) {
+    return add_file(std::move(name), std::move(text));
+  }
   void at_line(size_t file, size_t number);
   size_t current_file() const { return current_.file; }
   size_t current_number() const { return current_.number; }

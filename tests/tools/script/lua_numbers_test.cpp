@@ -4,21 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <lua.h>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <lua.h>
 
 namespace {
 
 TEST(lua_numbers, numbers_print_like_glibc_printf) {
-  const char* forms[] = {"%.14g", "%g",    "%.3f",  "%f",     "%e",    "%.0e",  "%10.2f",
-                         "%-12.3e", "%+g", "% .5g", "%#.0f", "%08.3f", "%.17g",
-                         "%a",    "%.3a",  "%A",    "%G",     "%E",    "%.0f",  "%#.3g"};
-  const double values[] = {0.0,    -0.0,       1.0,       0.1,        1.0 / 3,  2.5,
-                           0.125,  1e-5,       123456789.125,          1e21,     1e300,
-                           -2.75,  5e-324,     1.7976931348623157e308, 6.02214076e23,
-                           100.0,  0.5,        1.5,       999999.5,   9.9999995};
+  const char* forms[] = {"%.14g",   "%g",  "%.3f",  "%f",    "%e",     "%.0e",  "%10.2f",
+                         "%-12.3e", "%+g", "% .5g", "%#.0f", "%08.3f", "%.17g", "%a",
+                         "%.3a",    "%A",  "%G",    "%E",    "%.0f",   "%#.3g"};
+  const double values[] = {
+      0.0,           -0.0,          1.0,  0.1,   1.0 / 3,  2.5,      0.125,
+      1e-5,          123456789.125, 1e21, 1e300, -2.75,    5e-324,   1.7976931348623157e308,
+      6.02214076e23, 100.0,         0.5,  1.5,   999999.5, 9.9999995};
   for (const char* form : forms) {
     for (double value : values) {
       if (std::string(form).find_first_of("aA") != std::string::npos &&

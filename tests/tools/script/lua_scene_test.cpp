@@ -131,7 +131,8 @@ TEST(lua_scene, faults_name_the_scene_line) {
       {"phys('init')\nlocal = 3\n", "scene/main.lua:2: <name> expected near '='"},
       {"error({})\n", "scene/main.lua:1: an error object of type table"},
       {"error('no place', 0)\n", "scene/main.lua:1: no place"},
-      {"\nlocal f = io.open('x')\n", "scene/main.lua:2: attempt to index a nil value (global 'io')"},
+      {"\nlocal f = io.open('x')\n",
+       "scene/main.lua:2: attempt to index a nil value (global 'io')"},
       {"print(os.time())\n", "scene/main.lua:1: attempt to index a nil value (global 'os')"},
       {"dofile('x.lua')\n", "scene/main.lua:1: attempt to call a nil value (global 'dofile')"},
       {"local s = string.dump(print)\n",
@@ -149,10 +150,12 @@ TEST(lua_scene, faults_name_the_scene_line) {
       {"phys(nil)\n", "scene/main.lua:1: bad argument #1 to 'phys' (string expected, got nil)"},
       {"callback(-1, 'phys: ver')\n",
        "scene/main.lua:1: bad argument #1 to 'callback' (a handle from 0 to 4294967295)"},
-      {"include('none.phys')\n", "scene/main.lua:1: cannot open scene/none.phys: No such file or "
-                                 "directory"},
-      {"\ninclude('none.lua')\n", "scene/main.lua:2: cannot open scene/none.lua: No such file or "
-                                  "directory"},
+      {"include('none.phys')\n",
+       "scene/main.lua:1: cannot open scene/none.phys: No such file or "
+       "directory"},
+      {"\ninclude('none.lua')\n",
+       "scene/main.lua:2: cannot open scene/none.lua: No such file or "
+       "directory"},
       {"include('main.lua')\n", "scene/main.lua:1: scene/main.lua includes itself"},
       {"snapshot('a b.svg')\n",
        "scene/main.lua:1: bad argument #1 to 'snapshot' (a name without blanks)"},
