@@ -8,7 +8,7 @@ cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 get_filename_component(folder "${SCRIPT}" DIRECTORY)
-string(REGEX REPLACE "\\.phys$" ".expected" expected_file "${SCRIPT}")
+string(REGEX REPLACE "\\.(phys|lua)$" ".expected" expected_file "${SCRIPT}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PHYS_JOURNAL=${WORK}/match.journal"
                         "${PHYSIM}" --digest ${WORK}/run.digest --trace ${WORK}/run.csv "${SCRIPT}"
