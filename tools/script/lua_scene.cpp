@@ -272,6 +272,9 @@ void LuaScene::run(std::string_view text, const std::string& name) {
   lua_pushcfunction(L, &LuaScene::message_handler);
   int status = luaL_loadbufferx(L, source.data(), source.size(), ("@" + name).c_str(), "t");
   if (status == LUA_OK) status = lua_pcall(L, 0, 0, 1);
+  // The thread that called last may be collected from now on; what the game calls later (the
+  // terrain, while pictures are made) runs on the main thread.
+  active_ = nullptr;
   if (status == LUA_OK) {
     lua_settop(L, 0);
     return;
