@@ -116,14 +116,23 @@ int none(lua_State* L) {
 
 }  // namespace
 
-LuaScene::LuaScene(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output)
-    : runner_(runner), game_(game), output_(output) {
+LuaScene::LuaScene(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output,
+                   uint64_t failing_allocation)
+    : runner_(runner), game_(game), output_(output), failing_allocation_(failing_allocation) {
   L_ = lua_newstate(&LuaScene::allocate, this);
   if (!L_) throw std::bad_alloc();
   *static_cast<LuaScene**>(lua_getextraspace(L_)) = this;
   lua_gc(L_, LUA_GCSTOP);
   lua_sethook(L_, &LuaScene::count_hook, LUA_MASKCOUNT, k_collect_interval);
-  open_libraries();
+  // In a protected call: a failed allocation there is an error, not a panic.
+  lua_pushcfunction(L_, [](lua_State* L) {
+    scene_of(L).open_libraries();
+    return 0;
+  });
+  if (lua_pcall(L_, 0, 0, 0) != LUA_OK) {
+    lua_close(L_);
+    throw std::bad_alloc();
+  }
 }
 
 LuaScene::~LuaScene() {
@@ -137,6 +146,10 @@ void* LuaScene::allocate(void* user, void* block, size_t old_size, size_t new_si
   if (new_size == 0) {
     std::free(block);
     scene->allocated_ -= old_size;
+    return nullptr;
+  }
+  if (new_size > old_size && ++scene->allocations_ == scene->failing_allocation_) {
+    scene->note_memory_place();
     return nullptr;
   }
   void* moved = new_size > old_size && new_size - old_size > k_memory_budget - scene->allocated_
@@ -280,7 +293,9 @@ void LuaScene::run(std::string_view text, const std::string& name) {
     return;
   }
   std::string message = error_text(L);
-  if (status == LUA_ERRMEM) {
+  // An error while naming an error can only be a failed allocation.
+  if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+    message = "not enough memory";
     message = (memory_place_.empty() ? runner_.where_now() : memory_place_) + ": " + message;
   }
   lua_settop(L, 0);
@@ -390,7 +405,8 @@ bool LuaScene::protected_call(lua_State* L, int arguments, int results) {
   int status = lua_pcall(L, arguments, results, base);
   if (status != LUA_OK) {
     pending_fault_ = error_text(L);
-    if (status == LUA_ERRMEM) {
+    if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+      pending_fault_ = "not enough memory";
       pending_fault_ =
           (memory_place_.empty() ? runner_.where_now() : memory_place_) + ": " + pending_fault_;
     }

@@ -20,7 +20,10 @@ namespace phys {
 
 class LuaScene {
  public:
-  LuaScene(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output);
+  // With `failing_allocation` N, the N-th allocation that grows Lua's memory fails (the tests
+  // fail each in turn); 0 fails none.
+  LuaScene(ScriptRunner& runner, ScriptGame& game, ScriptOutput& output,
+           uint64_t failing_allocation = 0);
   ~LuaScene();
   LuaScene(const LuaScene&) = delete;
   LuaScene& operator=(const LuaScene&) = delete;
@@ -31,6 +34,8 @@ class LuaScene {
   // Ends the scene before its runner goes: its callbacks do nothing from now on, and its terrain
   // function gives 0.
   void end() { closing_ = true; }
+  // Allocations that grew Lua's memory so far.
+  uint64_t allocations() const { return allocations_; }
 
   // What a scene may allocate, at most; beyond it Lua reports "not enough memory".
   static constexpr size_t k_memory_budget = size_t(256) << 20;
@@ -101,6 +106,8 @@ class LuaScene {
   // on it, as calls from there.
   lua_State* active_ = nullptr;
   size_t allocated_ = 0;
+  uint64_t allocations_ = 0;
+  uint64_t failing_allocation_ = 0;
   Context context_ = Context::scene;
   std::string pending_fault_;
   bool closing_ = false;

@@ -34,11 +34,14 @@ struct Scene {
   std::unique_ptr<ScriptRunner> runner;
   std::unique_ptr<LuaScene> lua;
 
-  explicit Scene(std::map<std::string, std::string> files = {}) {
+  explicit Scene(std::map<std::string, std::string> files = {}, uint64_t failing_allocation = 0) {
     game.files = std::move(files);
     runner = std::make_unique<ScriptRunner>(game, output);
     runner->notice = [this](std::string_view line) { notices += line; };
-    lua = std::make_unique<LuaScene>(*runner, game, output);
+    try {
+      lua = std::make_unique<LuaScene>(*runner, game, output, failing_allocation);
+    } catch (const std::bad_alloc&) {
+    }
   }
   // The fault message, or empty.
   std::string run(std::string_view text, const std::string& name = "scene/main.lua") {
@@ -339,6 +342,46 @@ TEST(lua_scene, functions_return_what_they_read) {
             "3.0\t-4.0\n"
             "bone 7 Root 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n"
             "7\n");
+}
+
+// Failing the 1st, 2nd, ... allocation of a scene (in the libraries' set-up, the scene's code, a
+// callback, a terrain function) leaves the scene unmade, stops it with "not enough memory" at a
+// line of its own after printing what the full run printed first, or (where Lua collects and
+// tries again) changes nothing.
+TEST(lua_scene, every_failed_allocation_stops_the_scene_at_a_line) {
+  const std::string scene =
+      "terrain.height(function(x, y) local t = {x, y} return #t end)\n"
+      "phys('init')\n"
+      "phys('build_ground 64 64 32')\n"
+      "phys('create_body 1') phys('set_shape_sphere 1 0.5') phys('set_position 1 0 3 0')\n"
+      "local seen = {}\n"
+      "callback(2, function() seen[#seen + 1] = {phys('get_lc_b1')} end)\n"
+      "phys('register_on_collision 2')\n"
+      "for i = 1, 60 do phys('update 0.02') end\n"
+      "print(#seen, tostring(1.5), string.format('%5.2f', 2.5))\n";
+  std::string full;
+  uint64_t allocations = 0;
+  {
+    Scene whole;
+    ASSERT_EQ(whole.run(scene), "");
+    full = whole.printed;
+    allocations = whole.lua->allocations();
+  }
+  ASSERT_GT(allocations, 100u);
+  for (uint64_t failing = 1; failing <= allocations; ++failing) {
+    Scene cut({}, failing);
+    if (!cut.lua) continue;  // failed while the libraries were set up
+    std::string message = cut.run(scene);
+    if (message.empty()) {
+      // Lua collected garbage and tried again, and the allocation passed.
+      EXPECT_EQ(cut.printed, full) << failing;
+      continue;
+    }
+    ASSERT_TRUE(message.size() > 17 && message.substr(message.size() - 17) == "not enough memory")
+        << failing << ": " << message;
+    EXPECT_EQ(message.substr(0, 15), "scene/main.lua:") << failing << ": " << message;
+    EXPECT_EQ(full.substr(0, cut.printed.size()), cut.printed) << failing;
+  }
 }
 
 }  // namespace
