@@ -5,6 +5,7 @@
 #include "text/number_text.h"
 #include "text/split_text.h"
 #include "tools/picture/world_picture.h"
+#include "tools/script/lua_scene.h"
 
 namespace phys {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr uint64_t k_call_budget = 600;
 // Script lines (each run of a repeated one counting) after which the runner stops an input.
 constexpr uint64_t k_line_budget = 2000;
+// Lua instructions after which a Lua scene is stopped (a loop that never ends is no fault).
+constexpr uint64_t k_lua_instruction_budget = 5000000;
 
 // "build_ground" is sent only with a step of at least 16 game units and at most 300000 samples (a
 // map-sized ground, 16384 by 16384 at 32, has 263169). A finer one works, but every body on it
@@ -59,6 +62,8 @@ constexpr FuzzFile k_files[] = {
     {"tile.obj", "o tile\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 0 1\r\nvn 0 1 0\r\nf 1//1 2//1 3//1\r\n"},
     {"part.phys", "phys: create_body 7\n@include other.phys\nphys: update 0.02\n"},
     {"other.phys", "\xEF\xBB\xBF@mesh tile.obj\r\n@include part.phys\r\n"},
+    {"part.lua", "phys('create_body 8') include('part.phys') return 8, include('other.lua')"},
+    {"other.lua", "return include('part.lua')"},
 };
 
 }  // namespace
@@ -74,9 +79,13 @@ bool BudgetedGame::budget_spent() { return g_calls > k_call_budget; }
 
 void BudgetedGame::call(std::string_view host_string) {
   if (ground_too_fine(host_string)) return;
-  SessionGame::call(host_string);
   const PhysicsContext& ctx = session().ctx;
-  if (ctx.collide_pass_depth != 0 || !ctx.deferred_removals.empty()) __builtin_trap();
+  // A Lua callback sends its commands from inside the collide pass, which stays open then.
+  bool outermost = ctx.collide_pass_depth == 0;
+  SessionGame::call(host_string);
+  if (outermost && (ctx.collide_pass_depth != 0 || !ctx.deferred_removals.empty())) {
+    __builtin_trap();
+  }
 }
 
 std::string BudgetedGame::read_file(const std::string& path, std::string* text) {
@@ -120,6 +129,24 @@ void run_fuzz_script(std::string_view input, bool files,
     try {
       runner.run_script(input, "fuzz/input.phys");
     } catch (const ScriptError&) {
+    }
+  }
+  set_diagnostic_target(previous);
+}
+
+void run_fuzz_lua_scene(std::string_view input) {
+  DiagnosticTarget previous = set_diagnostic_target({drop_diagnostics, nullptr});
+  {
+    ScriptOutput output(DiagnosticsTo::off, [](std::string_view) {});
+    BudgetedGame game(output, true);
+    ScriptRunner runner(game, output);
+    runner.notice = [](std::string_view) {};
+    try {
+      LuaScene scene(runner, game, output);
+      scene.instruction_limit = k_lua_instruction_budget;
+      scene.run(input, "fuzz/input.lua");
+    } catch (const ScriptError&) {
+    } catch (const std::bad_alloc&) {
     }
   }
   set_diagnostic_target(previous);

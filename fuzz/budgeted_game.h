@@ -40,4 +40,8 @@ class BudgetedGame final : public SessionGame {
 void run_fuzz_script(std::string_view input, bool files,
                      const std::function<void(BudgetedGame&)>& prepare = {});
 
+// Runs one fuzz input as a Lua scene over a BudgetedGame with its files, on a budget of Lua
+// instructions as well.
+void run_fuzz_lua_scene(std::string_view input);
+
 }  // namespace phys

@@ -177,7 +177,15 @@ void LuaScene::note_memory_place() {
   }
 }
 
-void LuaScene::count_hook(lua_State* L, ::lua_Debug*) { lua_gc(L, LUA_GCCOLLECT); }
+void LuaScene::count_hook(lua_State* L, ::lua_Debug*) {
+  LuaScene& scene = scene_of(L);
+  scene.instructions_ += k_collect_interval;
+  if (scene.instructions_ > scene.instruction_limit) {
+    luaL_error(L, "the scene stops after %I Lua instructions",
+               static_cast<lua_Integer>(scene.instruction_limit));
+  }
+  lua_gc(L, LUA_GCCOLLECT);
+}
 
 void LuaScene::open_libraries() {
   lua_State* L = L_;

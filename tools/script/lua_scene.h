@@ -34,6 +34,10 @@ class LuaScene {
   // Ends the scene before its runner goes: its callbacks do nothing from now on, and its terrain
   // function gives 0.
   void end() { closing_ = true; }
+  // Lua instructions after which the scene stops with a fault (counted in steps of
+  // k_collect_interval); for runs that must end, such as the fuzz target's.
+  uint64_t instruction_limit = UINT64_MAX;
+
   // Allocations that grew Lua's memory so far.
   uint64_t allocations() const { return allocations_; }
 
@@ -107,6 +111,7 @@ class LuaScene {
   lua_State* active_ = nullptr;
   size_t allocated_ = 0;
   uint64_t allocations_ = 0;
+  uint64_t instructions_ = 0;
   uint64_t failing_allocation_ = 0;
   Context context_ = Context::scene;
   std::string pending_fault_;
