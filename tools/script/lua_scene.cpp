@@ -61,12 +61,18 @@ using Method = int (LuaScene::*)(lua_State*);
 template <Method method>
 int entry(lua_State* L) {
   std::string fault;
+  if (scene_of(L).ended()) {
+    push_fault(L, "the scene has ended");
+    return lua_error(L);
+  }
   try {
     return (scene_of(L).*method)(L);
   } catch (const ScriptError& error) {
     fault = error.message;
   } catch (const std::bad_alloc&) {
     fault = "not enough memory";
+  } catch (const std::exception& error) {
+    fault = error.what();
   }
   push_fault(L, fault);
   fault = {};

@@ -34,6 +34,7 @@ class LuaScene {
   // Ends the scene before its runner goes: its callbacks do nothing from now on, and its terrain
   // function gives 0.
   void end() { closing_ = true; }
+  bool ended() const { return closing_; }
   // Lua instructions after which the scene stops with a fault (counted in steps of
   // k_collect_interval); for runs that must end, such as the fuzz target's.
   uint64_t instruction_limit = UINT64_MAX;

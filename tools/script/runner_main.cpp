@@ -209,6 +209,14 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       output.muted = false;
     }
     ScriptRunner runner(*game, output);
+    // The scenes end with their runner, however the run ends: what the game calls of them later
+    // (in finish) does nothing.
+    struct EndScenes {
+      std::vector<std::unique_ptr<LuaScene>>& scenes;
+      ~EndScenes() {
+        for (auto& scene : scenes) scene->end();
+      }
+    } end_scenes{scenes};
     std::ofstream digests;
     if (!digest_file.empty()) {
       digests.open(digest_file, std::ios::binary);
