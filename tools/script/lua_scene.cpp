@@ -99,12 +99,14 @@ bool split_tokens(std::string_view text, std::string_view* tokens, size_t count)
 bool whole_real(std::string_view token, double* value) {
   size_t used = 0;
   *value = parse_double(token, &used);
-  return used == token.size() && token[0] != ' ';
+  return !token.empty() && used == token.size() && token[0] != ' ';
 }
 
+// A whole number of at most 18 digits (so that it cannot overflow), with an optional '-'.
 bool whole_integer(std::string_view token, lua_Integer* value) {
+  if (token.empty()) return false;
   size_t i = token[0] == '-' ? 1 : 0;
-  if (i == token.size() || token.size() > 19) return false;
+  if (i == token.size() || token.size() - i > 18) return false;
   lua_Integer read = 0;
   for (; i < token.size(); ++i) {
     if (token[i] < '0' || token[i] > '9') return false;

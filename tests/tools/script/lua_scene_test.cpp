@@ -239,7 +239,8 @@ print(reals("no col"), reals("1.0 2.0"), reals("1 2 3 4"), reals("1  2 3"), real
 local c = contact("3 0 0.500000 0.100000 -1.000000 0.000000 1.000000 0.000000 0.049145")
 print(c.b1, c.b2, c.x, c.y, c.z, c.nx, c.ny, c.nz, c.depth)
 print(contact("ok"), contact("1 2 3 4 5 6 7 8"), contact("a 0 0 0 0 0 0 0 0"))
-print(id("17"), id("-1"), id("0"), id("ok"), id(""), id("1.5"), id("12 3"))
+print(id("17"), id("-1"), id("0"), id("ok"), id(""), id("1.5"), id("12 3"), id("-"),
+      id("9999999999999999999"))
 )"),
             "");
   EXPECT_EQ(scene.printed,
@@ -247,7 +248,7 @@ print(id("17"), id("-1"), id("0"), id("ok"), id(""), id("1.5"), id("12 3"))
             "nil\tnil\tnil\tnil\tnil\n"
             "3\t0\t0.5\t0.1\t-1.0\t0.0\t1.0\t0.0\t0.049145\n"
             "nil\tnil\tnil\n"
-            "17\t-1\t0\tnil\tnil\tnil\tnil\n");
+            "17\t-1\t0\tnil\tnil\tnil\tnil\tnil\tnil\n");
 }
 
 // A Lua scene and the script that sends the same commands print the same and report the same
