@@ -93,7 +93,6 @@ bool parse_journal(std::string_view text, ParsedJournal& journal, std::string* e
   journal = {};
   size_t end = text.find('\n');
   std::string_view first = text.substr(0, end);
-  std::string_view version_text;
   if (first.substr(0, k_journal_magic.size()) != k_journal_magic ||
       first.size() <= k_journal_magic.size() + 1 || first[k_journal_magic.size()] != ' ') {
     return fail(error, 1,
