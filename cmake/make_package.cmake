@@ -52,9 +52,19 @@ part_licence("ODE, the Open Dynamics Engine 0.16.2"
   "${deps}/ode/LICENSE-BSD.TXT")
 part_licence("OPCODE 1.3 (inside ODE)" "ODE's trimesh collider, linked in with ODE."
   "${deps}/ode/OPCODE/COPYING")
-if(EXISTS "${deps}/lua/LICENSE.txt")
-  part_licence("Lua 5.4" "physim.exe runs Lua scenes with it." "${deps}/lua/LICENSE.txt")
+# Lua's licence is the last comment of lua.h.
+file(READ "${deps}/lua/src/lua.h" lua_header)
+string(FIND "${lua_header}" "* Copyright (C) 1994" lua_start)
+if(lua_start EQUAL -1)
+  message(FATAL_ERROR "the licence of Lua is missing: ${deps}/lua/src/lua.h (run scripts/setup)")
 endif()
+string(SUBSTRING "${lua_header}" ${lua_start} -1 lua_licence)
+string(FIND "${lua_licence}" "*****" lua_end)
+string(SUBSTRING "${lua_licence}" 0 ${lua_end} lua_licence)
+file(WRITE "${OUT}/lua-licence.txt" "${lua_licence}")
+part_licence("Lua 5.4.4" "physim.exe runs Lua scenes with it, with the patches of patches/lua."
+  "${OUT}/lua-licence.txt")
+file(REMOVE "${OUT}/lua-licence.txt")
 # xxHash is used header-only; its licence is the header's first comment.
 file(STRINGS /usr/include/xxhash.h xxhash_head LIMIT_COUNT 40)
 list(FIND xxhash_head " */" end)
