@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <initializer_list>
 #include <map>
 
 #include "tools/picture/markup_text.h"
@@ -36,9 +35,9 @@ class Json {
     if (digits == "-0" || digits.empty()) digits = "0";
     out += digits;
   }
-  void numbers(const float* values, int count) {
+  void numbers(const float* values, size_t count) {
     out += '[';
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       if (i) out += ',';
       number(values[i]);
     }
@@ -87,209 +86,193 @@ const char* kind_name(FrameShape::Kind kind) {
   return "other";
 }
 
-class PageData {
+// A frame of the run as the page gets it.
+struct PageFrame {
+  const WorldFrame& world;
+  uint64_t step;
+  double time;
+  std::string_view label;
+};
+
+// Writes the page's data, and keeps the grounds and meshes that frames name by index.
+class PageWriter {
  public:
-  void contact(const FrameContact& c) {
-    json.out += '[';
-    json.numbers(c.position, 3);
-    json.comma();
-    json.numbers(c.normal, 3);
-    json.out += ']';
-  }
-  void numbers_or_null(bool has, const float* values) {
-    if (has)
-      json.numbers(values, 3);
-    else
-      json.out += "null";
-  }
-  void shape(const FrameShape& s) {
-    json.out += "[\"";
-    json.out += kind_name(s.kind);
-    json.out += "\",";
-    json.numbers(s.position, 3);
-    json.comma();
-    json.numbers(s.rotation, 9);
-    json.comma();
-    json.numbers(s.size, 3);
-    json.comma();
-    json.numbers(s.lo, 3);
-    json.comma();
-    json.numbers(s.hi, 3);
-    json.comma();
-    if (s.triangles) {
-      auto [at, added] = meshes_.emplace(s.triangles.get(), meshes_.size());
-      if (added) mesh_order_.push_back(s.triangles.get());
-      json.number(static_cast<double>(at->second));
-    } else {
-      json.out += "-1";
-    }
-    json.out += ']';
-  }
-
-  void frame(const WorldFrame& f, uint64_t step, double time, std::string_view label) {
-    json.out += "{\"step\":";
-    json.number(static_cast<double>(step));
-    json.out += ",\"time\":";
-    json.number(time);
-    json.out += ",\"label\":";
-    json.text(label);
-    json.out += ",\"bodies\":";
-    json.list(f.bodies, [&](const FrameBody& b) {
-      json.out += '[';
-      json.number(b.id);
-      json.comma();
-      json.numbers(b.position, 3);
-      json.comma();
-      json.numbers(b.velocity, 3);
-      json.comma();
-      json.number(b.unit);
-      json.comma();
-      json.list(b.shapes, [&](const FrameShape& s) { shape(s); });
-      json.out += ']';
-    });
-    json.out += ",\"statics\":";
-    json.list(f.statics, [&](const FrameStatic& st) {
-      json.out += '[';
-      json.number(st.id);
-      json.comma();
-      shape(st.shape);
-      json.out += ']';
-    });
-    json.out += ",\"rays\":";
-    json.list(f.rays, [&](const FrameRay& r) {
-      json.out += '[';
-      json.number(r.id);
-      json.comma();
-      json.numbers(r.origin, 3);
-      json.comma();
-      json.numbers(r.end, 3);
-      json.comma();
-      numbers_or_null(r.hit, r.hit_point);
-      json.out += ']';
-    });
-    json.out += ",\"joints\":";
-    json.list(f.joints, [&](const FrameJoint& j) {
-      json.out += '[';
-      json.numbers(j.anchor, 3);
-      json.comma();
-      json.number(j.body1);
-      json.comma();
-      json.number(j.body2);
-      json.out += ']';
-    });
-    json.out += ",\"contacts\":";
-    json.list(f.contacts, [&](const FrameContact& c) { contact(c); });
-    json.out += ",\"last_contact\":";
-    if (f.has_last_contact)
-      contact(f.last_contact);
-    else
-      json.out += "null";
-    json.out += ",\"ray_test\":";
-    numbers_or_null(f.ray_test_hit, f.ray_test_point);
-    json.out += ",\"units\":";
-    json.list(f.units, [&](const FrameUnit& u) {
-      json.out += '[';
-      json.number(u.handle);
-      json.comma();
-      json.numbers(u.position, 3);
-      json.comma();
-      json.list(u.bones, [&](const FrameUnit::Bone& bone) {
-        json.out += '[';
-        json.text(bone.name);
-        json.comma();
-        json.numbers(bone.position, 3);
-        json.out += ']';
-      });
-      json.out += ']';
-    });
-    json.out += ",\"ground\":";
-    if (f.ground) {
-      auto [at, added] = grounds_.emplace(f.ground.get(), grounds_.size());
-      if (added) ground_order_.push_back(f.ground.get());
-      json.number(static_cast<double>(at->second));
-    } else {
-      json.out += "-1";
-    }
-    json.out += '}';
-  }
-
-  // The grounds and meshes that the frames name, by index.
-  void tables() {
-    json.out += "],\"grounds\":[";
-    for (size_t i = 0; i < ground_order_.size(); ++i) {
-      const FrameGround& g = *ground_order_[i];
-      if (i) json.comma();
-      int di = std::max(1, (g.nx + k_page_ground_samples - 1) / k_page_ground_samples);
-      int dj = std::max(1, (g.nz + k_page_ground_samples - 1) / k_page_ground_samples);
-      int nx = (g.nx - 1) / di + 1, nz = (g.nz - 1) / dj + 1;
-      json.out += "{\"x0\":";
-      json.number(g.x(0));
-      json.out += ",\"z0\":";
-      json.number(g.z(0));
-      json.out += ",\"dx\":";
-      json.number(g.spacing * di);
-      json.out += ",\"dz\":";
-      json.number(g.spacing * dj);
-      json.out += ",\"nx\":";
-      json.number(nx);
-      json.out += ",\"nz\":";
-      json.number(nz);
-      json.out += ",\"h\":[";
-      for (int i2 = 0; i2 < nx; ++i2) {
-        for (int j = 0; j < nz; ++j) {
-          if (i2 || j) json.comma();
-          json.number(g.height(i2 * di, j * dj));
-        }
-      }
-      json.out += "]}";
-    }
-    json.out += "],\"meshes\":[";
-    for (size_t i = 0; i < mesh_order_.size(); ++i) {
-      if (i) json.comma();
-      const std::vector<float>& t = *mesh_order_[i];
-      json.numbers(t.data(), static_cast<int>(t.size()));
-    }
-    json.out += "]}";
-  }
-
   Json json;
 
+  size_t ground_index(const FrameGround* ground) {
+    return index_of(ground, grounds_, ground_order_);
+  }
+  size_t mesh_index(const std::vector<float>* mesh) { return index_of(mesh, meshes_, mesh_order_); }
+  const std::vector<const FrameGround*>& grounds() const { return ground_order_; }
+  const std::vector<const std::vector<float>*>& meshes() const { return mesh_order_; }
+
  private:
+  template <typename T>
+  static size_t index_of(const T* item, std::map<const T*, size_t>& known,
+                         std::vector<const T*>& order) {
+    auto [at, added] = known.emplace(item, order.size());
+    if (added) order.push_back(item);
+    return at->second;
+  }
   std::map<const FrameGround*, size_t> grounds_;
   std::vector<const FrameGround*> ground_order_;
   std::map<const std::vector<float>*, size_t> meshes_;
   std::vector<const std::vector<float>*> mesh_order_;
 };
 
-struct Mark {
-  std::string_view mark;
-  std::string_view with;
+// The page's data format. Each record is a JSON array of its fields in the order of its table;
+// the data carries the tables' names ("format"), and the page reads every field by its name.
+// "NAME:KIND*" is a list of records of KIND, "NAME:KIND" one record of KIND or null.
+template <typename T>
+struct Field {
+  std::string_view name;
+  void (*write)(PageWriter& w, const T& item);
 };
 
-// The template with every mark replaced, in one pass from left to right: nothing put in is
-// searched again, so a title cannot receive the data nor the data the title.
-std::string fill_marks(std::string_view text, std::initializer_list<Mark> marks) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    size_t next = text.find('@', at);
-    if (next == std::string_view::npos) next = text.size();
-    out.append(text, at, next - at);
-    at = next;
-    if (at == text.size()) break;
-    const Mark* found = nullptr;
-    for (const Mark& m : marks) {
-      if (text.substr(at, m.mark.size()) == m.mark) found = &m;
-    }
-    if (found) {
-      out += found->with;
-      at += found->mark.size();
-    } else {
-      out += '@';
-      ++at;
-    }
+template <typename T, size_t N>
+void record(PageWriter& w, const Field<T> (&fields)[N], const T& item) {
+  w.json.out += '[';
+  for (size_t i = 0; i < N; ++i) {
+    if (i) w.json.comma();
+    fields[i].write(w, item);
   }
-  return out;
+  w.json.out += ']';
+}
+template <typename T, size_t N, typename Items>
+void records(PageWriter& w, const Field<T> (&fields)[N], const Items& items) {
+  w.json.list(items, [&](const T& item) { record(w, fields, item); });
+}
+void point_or_null(PageWriter& w, bool has, const float* point) {
+  if (has)
+    w.json.numbers(point, 3);
+  else
+    w.json.out += "null";
+}
+
+const Field<FrameShape> k_shape[] = {
+    {"kind", [](PageWriter& w, const FrameShape& s) { w.json.text(kind_name(s.kind)); }},
+    {"position", [](PageWriter& w, const FrameShape& s) { w.json.numbers(s.position, 3); }},
+    {"rotation", [](PageWriter& w, const FrameShape& s) { w.json.numbers(s.rotation, 9); }},
+    {"size", [](PageWriter& w, const FrameShape& s) { w.json.numbers(s.size, 3); }},
+    {"lo", [](PageWriter& w, const FrameShape& s) { w.json.numbers(s.lo, 3); }},
+    {"hi", [](PageWriter& w, const FrameShape& s) { w.json.numbers(s.hi, 3); }},
+    {"mesh",
+     [](PageWriter& w, const FrameShape& s) {
+       w.json.number(s.triangles ? static_cast<double>(w.mesh_index(s.triangles.get())) : -1);
+     }},
+};
+
+const Field<FrameBody> k_body[] = {
+    {"id", [](PageWriter& w, const FrameBody& b) { w.json.number(b.id); }},
+    {"position", [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.position, 3); }},
+    {"velocity", [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.velocity, 3); }},
+    {"unit", [](PageWriter& w, const FrameBody& b) { w.json.number(b.unit); }},
+    {"shapes:shape*", [](PageWriter& w, const FrameBody& b) { records(w, k_shape, b.shapes); }},
+};
+
+const Field<FrameStatic> k_static[] = {
+    {"id", [](PageWriter& w, const FrameStatic& s) { w.json.number(s.id); }},
+    {"shape:shape", [](PageWriter& w, const FrameStatic& s) { record(w, k_shape, s.shape); }},
+};
+
+const Field<FrameRay> k_ray[] = {
+    {"id", [](PageWriter& w, const FrameRay& r) { w.json.number(r.id); }},
+    {"origin", [](PageWriter& w, const FrameRay& r) { w.json.numbers(r.origin, 3); }},
+    {"end", [](PageWriter& w, const FrameRay& r) { w.json.numbers(r.end, 3); }},
+    {"hit", [](PageWriter& w, const FrameRay& r) { point_or_null(w, r.hit, r.hit_point); }},
+};
+
+const Field<FrameJoint> k_joint[] = {
+    {"anchor", [](PageWriter& w, const FrameJoint& j) { w.json.numbers(j.anchor, 3); }},
+    {"body1", [](PageWriter& w, const FrameJoint& j) { w.json.number(j.body1); }},
+    {"body2", [](PageWriter& w, const FrameJoint& j) { w.json.number(j.body2); }},
+};
+
+const Field<FrameContact> k_contact[] = {
+    {"position", [](PageWriter& w, const FrameContact& c) { w.json.numbers(c.position, 3); }},
+    {"normal", [](PageWriter& w, const FrameContact& c) { w.json.numbers(c.normal, 3); }},
+};
+
+const Field<FrameUnit::Bone> k_bone[] = {
+    {"name", [](PageWriter& w, const FrameUnit::Bone& b) { w.json.text(b.name); }},
+    {"position", [](PageWriter& w, const FrameUnit::Bone& b) { w.json.numbers(b.position, 3); }},
+};
+
+const Field<FrameUnit> k_unit[] = {
+    {"handle", [](PageWriter& w, const FrameUnit& u) { w.json.number(u.handle); }},
+    {"position", [](PageWriter& w, const FrameUnit& u) { w.json.numbers(u.position, 3); }},
+    {"bones:bone*", [](PageWriter& w, const FrameUnit& u) { records(w, k_bone, u.bones); }},
+};
+
+const Field<PageFrame> k_frame[] = {
+    {"step", [](PageWriter& w, const PageFrame& f) { w.json.number(static_cast<double>(f.step)); }},
+    {"time", [](PageWriter& w, const PageFrame& f) { w.json.number(f.time); }},
+    {"label", [](PageWriter& w, const PageFrame& f) { w.json.text(f.label); }},
+    {"bodies:body*", [](PageWriter& w, const PageFrame& f) { records(w, k_body, f.world.bodies); }},
+    {"statics:static*",
+     [](PageWriter& w, const PageFrame& f) { records(w, k_static, f.world.statics); }},
+    {"rays:ray*", [](PageWriter& w, const PageFrame& f) { records(w, k_ray, f.world.rays); }},
+    {"joints:joint*",
+     [](PageWriter& w, const PageFrame& f) { records(w, k_joint, f.world.joints); }},
+    {"contacts:contact*",
+     [](PageWriter& w, const PageFrame& f) { records(w, k_contact, f.world.contacts); }},
+    {"last_contact:contact",
+     [](PageWriter& w, const PageFrame& f) {
+       if (f.world.has_last_contact)
+         record(w, k_contact, f.world.last_contact);
+       else
+         w.json.out += "null";
+     }},
+    {"ray_test",
+     [](PageWriter& w, const PageFrame& f) {
+       point_or_null(w, f.world.ray_test_hit, f.world.ray_test_point);
+     }},
+    {"units:unit*", [](PageWriter& w, const PageFrame& f) { records(w, k_unit, f.world.units); }},
+    {"ground",
+     [](PageWriter& w, const PageFrame& f) {
+       w.json.number(f.world.ground ? static_cast<double>(w.ground_index(f.world.ground.get()))
+                                    : -1);
+     }},
+};
+
+// A ground as sent: every di-th column and dj-th row, so at most k_page_ground_samples a side.
+struct PageGround {
+  const FrameGround& g;
+  int di, dj, nx, nz;
+  explicit PageGround(const FrameGround& ground)
+      : g(ground),
+        di(std::max(1, (g.nx + k_page_ground_samples - 1) / k_page_ground_samples)),
+        dj(std::max(1, (g.nz + k_page_ground_samples - 1) / k_page_ground_samples)),
+        nx((g.nx - 1) / di + 1),
+        nz((g.nz - 1) / dj + 1) {}
+};
+
+// The heights are column-major: h[i * nz + j] at (x0 + i dx, z0 - j dz).
+const Field<PageGround> k_ground[] = {
+    {"x0", [](PageWriter& w, const PageGround& p) { w.json.number(p.g.x(0)); }},
+    {"z0", [](PageWriter& w, const PageGround& p) { w.json.number(p.g.z(0)); }},
+    {"dx", [](PageWriter& w, const PageGround& p) { w.json.number(p.g.spacing * p.di); }},
+    {"dz", [](PageWriter& w, const PageGround& p) { w.json.number(p.g.spacing * p.dj); }},
+    {"nx", [](PageWriter& w, const PageGround& p) { w.json.number(p.nx); }},
+    {"nz", [](PageWriter& w, const PageGround& p) { w.json.number(p.nz); }},
+    {"h",
+     [](PageWriter& w, const PageGround& p) {
+       w.json.out += '[';
+       for (int i = 0; i < p.nx; ++i) {
+         for (int j = 0; j < p.nz; ++j) {
+           if (i || j) w.json.comma();
+           w.json.number(p.g.height(i * p.di, j * p.dj));
+         }
+       }
+       w.json.out += ']';
+     }},
+};
+
+template <typename T, size_t N>
+void format_of(Json& json, std::string_view kind, const Field<T> (&fields)[N]) {
+  json.text(kind);
+  json.out += ':';
+  json.list(fields, [&](const Field<T>& f) { json.text(f.name); });
 }
 
 }  // namespace
@@ -298,18 +281,59 @@ void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::stri
   frames_.push_back({frame, step, time, std::move(label)});
 }
 
+std::string RunPage::data(std::string_view title) const {
+  PageWriter w;
+  Json& json = w.json;
+  json.out = "{\"format\":{";
+  format_of(json, "frame", k_frame);
+  json.comma();
+  format_of(json, "body", k_body);
+  json.comma();
+  format_of(json, "shape", k_shape);
+  json.comma();
+  format_of(json, "static", k_static);
+  json.comma();
+  format_of(json, "ray", k_ray);
+  json.comma();
+  format_of(json, "joint", k_joint);
+  json.comma();
+  format_of(json, "contact", k_contact);
+  json.comma();
+  format_of(json, "unit", k_unit);
+  json.comma();
+  format_of(json, "bone", k_bone);
+  json.comma();
+  format_of(json, "ground", k_ground);
+  json.out += "},\"title\":";
+  json.text(title);
+  json.out += ",\"frames\":";
+  json.list(frames_, [&](const Frame& f) {
+    record(w, k_frame, PageFrame{f.world, f.step, f.time, f.label});
+  });
+  // The grounds and meshes that the frames name, by index.
+  json.out += ",\"grounds\":";
+  json.list(w.grounds(), [&](const FrameGround* g) { record(w, k_ground, PageGround(*g)); });
+  json.out += ",\"meshes\":";
+  json.list(w.meshes(), [&](const std::vector<float>* t) { json.numbers(t->data(), t->size()); });
+  json.out += '}';
+  return std::move(json.out);
+}
+
 std::string RunPage::html(std::string_view title) const {
-  PageData data;
-  data.json.out = "{\"title\":";
-  data.json.text(title);
-  data.json.out += ",\"frames\":[";
-  for (size_t i = 0; i < frames_.size(); ++i) {
-    if (i) data.json.comma();
-    data.frame(frames_[i].world, frames_[i].step, frames_[i].time, frames_[i].label);
-  }
-  data.tables();
+  std::string data_text = data(title);
   std::string escaped = markup_escaped(title);
-  return fill_marks(k_run_page_template, {{"@TITLE@", escaped}, {"@DATA@", data.json.out}});
+  std::string out;
+  size_t size = data_text.size();
+  for (const PagePiece& piece : run_page_pieces()) size += piece.text.size();
+  out.reserve(size);
+  for (const PagePiece& piece : run_page_pieces()) {
+    switch (piece.kind) {
+      case PagePiece::Kind::text: out += piece.text; break;
+      case PagePiece::Kind::title: out += escaped; break;
+      case PagePiece::Kind::data: out += data_text; break;
+    }
+  }
+  return out;
 }
 
 bool RunPage::write(const std::string& path, std::string_view title) const {

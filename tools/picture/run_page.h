@@ -1,8 +1,9 @@
 // The page of physim --html: one self-contained HTML file (no network, no external script) that
-// plays the frames of a run on a canvas, with its data and its script inside.
+// plays the frames of a run, with its data and its script inside.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ class RunPage {
 
   // The page's text, titled `title`.
   std::string html(std::string_view title) const;
+  // The page's data alone: the JSON that the page reads.
+  std::string data(std::string_view title) const;
   // Writes it; false when the file cannot be written.
   bool write(const std::string& path, std::string_view title) const;
 
@@ -32,8 +35,14 @@ class RunPage {
   std::vector<Frame> frames_;
 };
 
-// The page around its data: the markup, the style and the player's script, with the marks
-// "@TITLE@" and "@DATA@" where the title and the frames' JSON go.
-extern const char* const k_run_page_template;
+// One piece of the page: text as it stands, or the place of the title or of the data.
+struct PagePiece {
+  enum class Kind : uint8_t { text, title, data };
+  Kind kind;
+  std::string_view text;
+};
+
+// The page's pieces in order, made at build time from tools/picture/page/.
+std::span<const PagePiece> run_page_pieces();
 
 }  // namespace phys

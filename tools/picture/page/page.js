@@ -1,68 +1,8 @@
-// The markup, style and script of the page that physim --html writes. Everything the page needs
-// is here and in its data: it loads nothing.
-#include "tools/picture/run_page.h"
-
-namespace phys {
-
-const char* const k_run_page_template = R"PAGE(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>@TITLE@</title>
-<style>
-body { font-family: sans-serif; font-size: 14px; margin: 12px; color: #222; }
-h1 { font-size: 17px; font-weight: normal; margin: 0 0 8px 0; }
-#controls { display: flex; max-width: 980px; flex-wrap: wrap; gap: 6px; align-items: center; margin-bottom: 8px; }
-#controls button { font-size: 13px; padding: 3px 9px; }
-#controls button.on { background: #1b3f73; color: white; }
-#slider { width: 260px; }
-#frame { font-variant-numeric: tabular-nums; min-width: 9em; }
-#label { color: #555; }
-canvas { border: 1px solid #444; cursor: grab; display: block; background: white; }
-#tip { position: absolute; background: #fffbe6; border: 1px solid #8d6e00; padding: 4px 7px;
-       font-size: 12px; white-space: pre; pointer-events: none; }
-#legend { margin-top: 6px; font-size: 12px; color: #333; }
-#legend span.swatch { display: inline-block; width: 11px; height: 11px; margin: 0 4px 0 12px;
-                      vertical-align: -1px; border: 1px solid #444; }
-#errors { color: #b00020; }
-</style>
-</head>
-<body>
-<h1>@TITLE@</h1>
-<div id="controls">
-  <button id="play" title="play or pause (space)">Play</button>
-  <button id="back" title="one frame back (left arrow)">&#9664; Back</button>
-  <button id="step" title="one frame on (right arrow)">Step &#9654;</button>
-  <input id="slider" type="range" min="0" max="0" value="0" step="1" aria-label="time">
-  <span id="frame">frame 0 of 0</span>
-  <span id="label"></span>
-  <span>View:</span>
-  <button data-view="top" title="from above: x right, z up (game X and Y as on the map)">Top</button>
-  <button data-view="side" title="from the side: x right, y (height) up">Side</button>
-  <button data-view="front" title="from the front: z right, y (height) up">Front</button>
-  <button id="fit" title="the whole run in view">Fit</button>
-</div>
-<canvas id="view" width="960" height="600"></canvas>
-<div id="tip" hidden></div>
-<div id="legend">
-  <span class="swatch" style="background:#3d7dd8"></span>body bN
-  <span class="swatch" style="background:#a0a4a8"></span>static geom gN
-  <span class="swatch" style="background:#c9dcb0"></span>ground, shaded by height, with contours
-  <span class="swatch" style="background:#d93025"></span>ray rN and its hit
-  <span class="swatch" style="background:#e37400"></span>contacts and their normals
-  <span class="swatch" style="background:#7b1fa2"></span>joint
-  <span class="swatch" style="background:#fbc02d"></span>unit uN and its bones
-  <br>Drag to pan, wheel to zoom, hover a body for its id, position and velocity; keys: space,
-  arrows, Home, End.
-</div>
-<pre id="errors"></pre>
-<script id="run" type="application/json">@DATA@</script>
-<script>
 "use strict";
 (function () {
   const errors = document.getElementById("errors");
   window.addEventListener("error", (e) => { errors.textContent += (e.message || "error") + "\n"; });
-  const run = JSON.parse(document.getElementById("run").textContent);
+  const run = readRun(JSON.parse(document.getElementById("run").textContent));
   const frames = run.frames;
   const canvas = document.getElementById("view");
   const g = canvas.getContext("2d");
@@ -96,10 +36,10 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
     for (let k = 0; k < 3; k++) { lo[k] = Math.min(lo[k], p[k]); hi[k] = Math.max(hi[k], p[k]); }
   }
   for (const f of frames) {
-    for (const b of f.bodies) { grow(b[1]); for (const s of b[4]) { grow(s[4]); grow(s[5]); } }
-    for (const s of f.statics) { grow(s[1][4]); grow(s[1][5]); }
-    for (const r of f.rays) { grow(r[1]); if (r[3]) grow(r[3]); }
-    for (const u of f.units) grow(u[1]);
+    for (const b of f.bodies) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
+    for (const s of f.statics) { grow(s.shape.lo); grow(s.shape.hi); }
+    for (const r of f.rays) { grow(r.origin); if (r.hit) grow(r.hit); }
+    for (const u of f.units) grow(u.position);
   }
   for (const gr of run.grounds) {
     let hlo = Infinity, hhi = -Infinity;
@@ -276,7 +216,7 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
 
   function drawShape(s, onBody, meshes) {
     const fill = onBody ? colours.body : colours.fixed, edge = onBody ? colours.bodyEdge : colours.fixedEdge;
-    const kind = s[0], c = s[1], r = s[2], size = s[3];
+    const kind = s.kind, c = s.position, r = s.rotation, size = s.size;
     if (kind === "box") {
       const corners = [];
       for (let k = 0; k < 8; k++) {
@@ -299,13 +239,13 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
       g.lineCap = "butt";
       const end = add(c, half, size[1] / 2);
       segment(project(add(end, column(r, 0), size[0] / 2)), project(add(end, column(r, 0), size[0])), edge, 1.5);
-    } else if (kind === "mesh" && s[6] >= 0) {
-      const t = meshes[s[6]];
+    } else if (kind === "mesh" && s.mesh >= 0) {
+      const t = meshes[s.mesh];
       for (let i = 0; i + 9 <= t.length; i += 9) {
         polygon([project(t.slice(i, i + 3)), project(t.slice(i + 3, i + 6)), project(t.slice(i + 6, i + 9))], fill, edge, 0.45);
       }
     } else {
-      const a = project(s[4]), b = project(s[5]);
+      const a = project(s.lo), b = project(s.hi);
       polygon([a, [b[0], a[1]], b, [a[0], b[1]]], "rgba(0,0,0,0)", edge);
     }
   }
@@ -383,45 +323,45 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
     if (f && f.ground >= 0) drawGround(run.grounds[f.ground], labels);
     drawAxes();
     if (!f) return;
-    for (const s of f.statics) drawShape(s[1], false, run.meshes);
-    for (const b of f.bodies) for (const s of b[4]) drawShape(s, true, run.meshes);
-    const bodyAt = new Map(f.bodies.map((b) => [b[0], b[1]]));
+    for (const s of f.statics) drawShape(s.shape, false, run.meshes);
+    for (const b of f.bodies) for (const s of b.shapes) drawShape(s, true, run.meshes);
+    const bodyAt = new Map(f.bodies.map((b) => [b.id, b.position]));
     for (const j of f.joints) {
-      const anchor = project(j[0]);
-      for (const id of [j[1], j[2]]) if (id !== 0 && bodyAt.has(id)) segment(project(bodyAt.get(id)), anchor, colours.joint, 2);
+      const anchor = project(j.anchor);
+      for (const id of [j.body1, j.body2]) if (id !== 0 && bodyAt.has(id)) segment(project(bodyAt.get(id)), anchor, colours.joint, 2);
       dot(anchor, 4, "white", colours.joint);
     }
-    const unitAt = new Map(f.units.map((u) => [u[0], u[1]]));
-    for (const b of f.bodies) if (b[3] && unitAt.has(b[3])) segment(project(b[1]), project(unitAt.get(b[3])), colours.unitEdge, 1, [4, 3]);
+    const unitAt = new Map(f.units.map((u) => [u.handle, u.position]));
+    for (const b of f.bodies) if (b.unit && unitAt.has(b.unit)) segment(project(b.position), project(unitAt.get(b.unit)), colours.unitEdge, 1, [4, 3]);
     for (const u of f.units) {
-      for (const bone of u[2]) dot(project(bone[1]), 2.5, colours.unitEdge, null);
-      const p = project(u[1]);
+      for (const bone of u.bones) dot(project(bone.position), 2.5, colours.unitEdge, null);
+      const p = project(u.position);
       polygon([[p[0] - 5, p[1] - 5], [p[0] + 5, p[1] - 5], [p[0] + 5, p[1] + 5], [p[0] - 5, p[1] + 5]], colours.unit, colours.unitEdge);
     }
     for (const r of f.rays) {
-      segment(project(r[1]), project(r[2]), colours.ray, 1.5);
-      dot(project(r[1]), 3, colours.ray, null);
-      if (r[3]) dot(project(r[3]), 5, null, colours.ray);
+      segment(project(r.origin), project(r.end), colours.ray, 1.5);
+      dot(project(r.origin), 3, colours.ray, null);
+      if (r.hit) dot(project(r.hit), 5, null, colours.ray);
     }
     if (f.ray_test) dot(project(f.ray_test), 3.5, colours.ray, "white");
     const st = state[view];
     for (const c of f.contacts) {
-      const p = project(c[0]);
-      arrow(p, project(add(c[0], c[1], 24 / st.s)), colours.contact);
+      const p = project(c.position);
+      arrow(p, project(add(c.position, c.normal, 24 / st.s)), colours.contact);
       dot(p, 2.5, colours.contact, null);
     }
     if (f.last_contact) {
-      const p = project(f.last_contact[0]);
-      arrow(p, project(add(f.last_contact[0], f.last_contact[1], 40 / st.s)), colours.contact);
+      const p = project(f.last_contact.position);
+      arrow(p, project(add(f.last_contact.position, f.last_contact.normal, 40 / st.s)), colours.contact);
       dot(p, 4, colours.contact, "white");
     }
     // Labels above each thing; the bodies' first, so that theirs take the best places.
-    const above = (s) => [(s[4][0] + s[5][0]) / 2, s[5][1], view === "top" ? s[5][2] : (s[4][2] + s[5][2]) / 2];
-    const bodyLabels = f.bodies.map((b) => ({ at: project(b[4].length ? above(b[4][0]) : b[1]), gap: 4, text: "b" + b[0], colour: colours.bodyEdge }));
+    const above = (s) => [(s.lo[0] + s.hi[0]) / 2, s.hi[1], view === "top" ? s.hi[2] : (s.lo[2] + s.hi[2]) / 2];
+    const bodyLabels = f.bodies.map((b) => ({ at: project(b.shapes.length ? above(b.shapes[0]) : b.position), gap: 4, text: "b" + b.id, colour: colours.bodyEdge }));
     labels.unshift(...bodyLabels);
-    for (const s of f.statics) if (s[0] !== 0) labels.push({ at: project(above(s[1])), gap: 4, text: "g" + s[0], colour: colours.fixedEdge });
-    for (const r of f.rays) labels.push({ at: project(r[1]), gap: 6, text: "r" + r[0], colour: colours.ray });
-    for (const u of f.units) labels.push({ at: project(u[1]), gap: 7, text: "u" + u[0], colour: colours.unitEdge });
+    for (const s of f.statics) if (s.id !== 0) labels.push({ at: project(above(s.shape)), gap: 4, text: "g" + s.id, colour: colours.fixedEdge });
+    for (const r of f.rays) labels.push({ at: project(r.origin), gap: 6, text: "r" + r.id, colour: colours.ray });
+    for (const u of f.units) labels.push({ at: project(u.position), gap: 7, text: "u" + u.handle, colour: colours.unitEdge });
     placeLabels(labels);
   }
 
@@ -511,14 +451,14 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
     const f = frames[index];
     let best = null, bestDistance = 12;
     for (const b of f ? f.bodies : []) {
-      const p = project(b[1]);
-      const reach = b[4].length ? Math.max(...b[4].map((s) => Math.hypot(s[5][views[view].u] - s[4][views[view].u], s[5][views[view].v] - s[4][views[view].v]) / 2 * st.s)) : 0;
+      const p = project(b.position);
+      const reach = b.shapes.length ? Math.max(...b.shapes.map((s) => Math.hypot(s.hi[views[view].u] - s.lo[views[view].u], s.hi[views[view].v] - s.lo[views[view].v]) / 2 * st.s)) : 0;
       const d = Math.max(Math.hypot(p[0] - mx, p[1] - my) - reach, 0);
       if (d < bestDistance || (d === 0 && best === null)) { best = b; bestDistance = d; }
     }
     if (!best) { tip.hidden = true; return; }
     const fmt = (p) => p.map((x) => (x === null ? "nan" : x.toFixed(3))).join(" ");
-    tip.textContent = "body " + best[0] + "\nposition " + fmt(best[1]) + "\nvelocity " + fmt(best[2]) + (best[3] ? "\nbound to unit " + best[3] : "");
+    tip.textContent = "body " + best.id + "\nposition " + fmt(best.position) + "\nvelocity " + fmt(best.velocity) + (best.unit ? "\nbound to unit " + best.unit : "");
     tip.style.left = e.pageX + 14 + "px";
     tip.style.top = e.pageY + 10 + "px";
     tip.hidden = false;
@@ -534,9 +474,3 @@ canvas { border: 1px solid #444; cursor: grab; display: block; background: white
   const steps = Number(options.get("step") || 0);
   for (let i = 0; i < steps; i++) document.getElementById("step").click();
 })();
-</script>
-</body>
-</html>
-)PAGE";
-
-}  // namespace phys
