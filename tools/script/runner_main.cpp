@@ -243,7 +243,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     print_summary(program.name, runner, wall.count());
-    refusals = runner.refusals;
+    refusals = runner.refusals + runner.warnings;
     if (std::string faults = game->faults(); !faults.empty()) {
       std::fprintf(stderr, "%s: %s", program.name, faults.c_str());
       game->finish(name);

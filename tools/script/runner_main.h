@@ -36,7 +36,7 @@ struct RunnerProgram {
 // "--" before a script named like an option) and the script ("-" or none for standard input),
 // runs it and returns the exit status: 0; 1 for a script fault ("NAME: FILE:LINE: message" on
 // standard error), a script that cannot be read, a game that cannot be made, or under --strict a
-// refused command; 2 for a wrong command line (one line, with the hint to --help).
+// refused command or a warning; 2 for a wrong command line (one line, with the hint to --help).
 int run_runner_main(int argc, char** argv, const RunnerProgram& program);
 
 }  // namespace phys

@@ -9,6 +9,7 @@
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
 #include "text/text_format.h"
+#include "tools/script/command_lint.h"
 #include "tools/script/file_text.h"
 #include "tools/script/mesh_lint.h"
 #include "tools/script/refusals.h"
@@ -182,7 +183,13 @@ size_t ScriptRunner::add_file(std::string name, std::string text) {
 void ScriptRunner::run_script(std::string_view text, const std::string& name) {
   size_t file = add_file(name, std::string(text));
   include_stack_ = {std::filesystem::path(name).lexically_normal().generic_string()};
-  run_lines(files_[file].lines, 0, files_[file].lines.size());
+  try {
+    run_lines(files_[file].lines, 0, files_[file].lines.size());
+  } catch (const ScriptError&) {
+    flush_notices();
+    throw;
+  }
+  flush_notices();
 }
 
 void ScriptRunner::run_replay(std::string_view text, const std::string& name) {
@@ -268,7 +275,9 @@ void ScriptRunner::run_interactive(const std::function<bool(std::string&)>& read
     for (size_t i = 0; i < held.size(); ++i) lines.push_back({held[i], {0, first + i}});
     try {
       run_lines(lines, 0, lines.size());
+      flush_notices();
     } catch (const ScriptError& error) {
+      flush_notices();
       report(error.message);
     }
   }
@@ -348,6 +357,7 @@ size_t ScriptRunner::block_end(const std::vector<Line>& lines, size_t begin, siz
 }
 
 void ScriptRunner::send(std::string_view host_string) {
+  lint_command(host_string, current_);
   ++commands_run;
   float step;
   bool update = read_update_step(host_string, step);
@@ -389,16 +399,51 @@ size_t ScriptRunner::take_result(int depth, std::string_view command, std::strin
   }
   if (is_refusal(command, result)) {
     ++refusals;
-    notice(where(place) + ": " + std::string(first_line(command)) + " -> " + std::string(result) +
+    notify(where(place) + ": " + std::string(first_line(command)) + " -> " + std::string(result) +
            "\n");
+    if (result == k_reply_no_world && !hinted_init_) {
+      hinted_init_ = true;
+      notify(where(place) +
+             ": hint: there is no world yet: send \"phys: init\" first; the commands that need "
+             "it reply \"no world\" until then\n");
+    }
   }
   return place.number;
 }
 
 void ScriptRunner::lint_mesh(std::string_view mesh_text, size_t file, size_t first_number) {
   for (const MeshWarning& warning : lint_mesh_text(mesh_text)) {
-    notice(where({file, first_number + warning.line}) + ": warning: " + warning.message + "\n");
+    warn({file, first_number + warning.line}, warning.message);
   }
+}
+
+void ScriptRunner::lint_command(std::string_view host_string, const Place& place) {
+  for (const std::string& message : lint_host_string(host_string)) warn(place, message);
+}
+
+void ScriptRunner::warn(const Place& place, std::string_view message) {
+  ++warnings;
+  notify(where(place) + ": warning: " + std::string(message) + "\n");
+}
+
+void ScriptRunner::notify(std::string line) {
+  if (held_count_ > 0 && line == held_notice_) {
+    ++held_count_;
+    return;
+  }
+  flush_notices();
+  held_notice_ = std::move(line);
+  held_count_ = 1;
+}
+
+void ScriptRunner::flush_notices() {
+  if (held_count_ == 0) return;
+  if (held_count_ > 1) {
+    held_notice_.pop_back();
+    held_notice_ += " (" + std::to_string(held_count_) + " times in a row)\n";
+  }
+  held_count_ = 0;
+  notice(held_notice_);
 }
 
 // The directives, by name.
@@ -512,6 +557,7 @@ void ScriptRunner::callback_directive(std::string_view rest, const Line& line) {
   if (!read_handle(next_word(rest), &handle) || rest.empty()) {
     fail(line, "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295");
   }
+  lint_command(rest, line.place);
   callback_lines_.push_back({std::string(rest), line.place});
   game_.add_callback_line(handle, std::string(rest));
 }

@@ -67,9 +67,14 @@ class ScriptRunner {
   std::ostream* digests = nullptr;
 
   // Receives the lines that point at a script line without stopping the run: refusals
-  // ("FILE:LINE: COMMAND -> REPLY") and mesh warnings, each with its line end. Standard error
-  // unless set.
+  // ("FILE:LINE: COMMAND -> REPLY") and warnings ("FILE:LINE: warning: ..."), each with its line
+  // end. Identical lines in a row come once, the last of them with " (N times in a row)".
+  // Standard error unless set.
   std::function<void(std::string_view line)> notice;
+
+  // Passes on the line that is held back in case the next is the same; run_script and each
+  // line of run_interactive end with it.
+  void flush_notices();
 
   // Script lines (each run of a repeated one counting) after which the run stops with a fault;
   // for runs that must end, such as the fuzz target's.
@@ -81,6 +86,8 @@ class ScriptRunner {
   uint64_t updates_run = 0;
   double simulated_seconds = 0;
   uint64_t refusals = 0;
+  // Warnings about host strings and mesh texts that the plug-in reads otherwise than meant.
+  uint64_t warnings = 0;
 
  private:
   // Where a line comes from: the index of its file in files_, and its number there.
@@ -140,6 +147,10 @@ class ScriptRunner {
   // Takes the result of a host string: counts steps, reports refusals; returns the script line.
   size_t take_result(int depth, std::string_view command, std::string_view result);
   void lint_mesh(std::string_view mesh_text, size_t file, size_t first_number);
+  void lint_command(std::string_view host_string, const Place& place);
+  void warn(const Place& place, std::string_view message);
+  // Hands a line to `notice`, folding identical lines in a row into one.
+  void notify(std::string line);
   void count_line(const Line& line);
   std::string where(const Place& place) const;
   [[noreturn]] void fail(const Line& line, std::string_view message) const;
@@ -159,6 +170,9 @@ class ScriptRunner {
   bool asking_digest_ = false;      // while write_digest asks the plug-in
   ReplaySource* replay_ = nullptr;  // the replay being run, if any
   std::string last_reply_;
+  bool hinted_init_ = false;        // the first "no world" has told to send init first
+  std::string held_notice_;         // the latest line reported, not yet passed on
+  uint64_t held_count_ = 0;         // how many times in a row it came
 };
 
 }  // namespace phys

@@ -63,6 +63,10 @@ constexpr const char* k_tile =
     "vn 0 1 0\n"
     "f 1//1 2//1 3//1\n";
 
+constexpr std::string_view k_init_hint =
+    "scene/main.phys:1: hint: there is no world yet: send \"phys: init\" first; the commands that "
+    "need it reply \"no world\" until then\n";
+
 // Every refused command is reported at its line, a callback's at the @callback line that added
 // it; replies that carry a result are not refusals, and "-1" is one only from "load_trimesh".
 TEST(script_runner, refusals_name_the_line_of_their_command) {
@@ -71,9 +75,10 @@ TEST(script_runner, refusals_name_the_line_of_their_command) {
     std::string notices;
   };
   const Case cases[] = {
-      {"phys: create_body 1\n", "scene/main.phys:1: phys: create_body 1 -> no world\n"},
-      {std::string(k_world) + "# the box's fourth side is missing\nphys: set_shape_box 1 1 1\n",
-       "scene/main.phys:5: phys: set_shape_box 1 1 1 -> bad value\n"},
+      {"phys: create_body 1\n",
+       "scene/main.phys:1: phys: create_body 1 -> no world\n" + std::string(k_init_hint)},
+      {std::string(k_world) + "phys: set_shape_box 1 1 1 0\n",
+       "scene/main.phys:4: phys: set_shape_box 1 1 1 0 -> bad value\n"},
       {"phys: init\nphys: get_position 9\nphys: no_such_command\n",
        "scene/main.phys:2: phys: get_position 9 -> not found\n"
        "scene/main.phys:3: phys: no_such_command -> null\n"},
@@ -90,16 +95,94 @@ TEST(script_runner, refusals_name_the_line_of_their_command) {
                               "phys: register_on_collision 4\n"
                               "phys: update 0.02\n",
        "scene/main.phys:8: phys: update 0.02 -> busy\n"},
-      // Muted runs of a one-line repeat are reported too.
+      // Muted runs of a one-line repeat are reported too, identical lines in a row once.
       {"phys: init\n@repeat 3 phys: update nan\n",
-       "scene/main.phys:2: phys: update nan -> bad value\n"
-       "scene/main.phys:2: phys: update nan -> bad value\n"
-       "scene/main.phys:2: phys: update nan -> bad value\n"},
+       "scene/main.phys:2: phys: update nan -> bad value (3 times in a row)\n"},
+      {"phys: init\n@repeat 2\nphys: update nan\nphys: get_position 9\n@end\n",
+       "scene/main.phys:3: phys: update nan -> bad value\n"
+       "scene/main.phys:4: phys: get_position 9 -> not found\n"
+       "scene/main.phys:3: phys: update nan -> bad value\n"
+       "scene/main.phys:4: phys: get_position 9 -> not found\n"},
+      // Only the first "no world" has the hint.
+      {"@repeat 2 phys: update 0.02\nphys: create_body 1\n",
+       "scene/main.phys:1: phys: update 0.02 -> no world\n" + std::string(k_init_hint) +
+           "scene/main.phys:1: phys: update 0.02 -> no world\n"
+           "scene/main.phys:2: phys: create_body 1 -> no world\n"},
   };
   for (const Case& c : cases) {
     Runner run;
     EXPECT_EQ(run.run(c.script), "") << c.script;
     EXPECT_EQ(run.notices, c.notices) << c.script;
+  }
+}
+
+// Host strings that the plug-in reads otherwise than they look are warned about at their line
+// (a callback's at its @callback line), and the warnings are counted; what runs is unchanged.
+TEST(script_runner, warnings_name_what_the_plugin_reads_otherwise) {
+  struct Case {
+    std::string line;
+    std::string warning;  // after "scene/main.phys:2: warning: ", or empty for none
+  };
+  const std::string takes4 = "set_position takes 4 arguments (body id, x, y, z), the line gives ";
+  const std::string bare =
+      "\"phys:\" without a space after it: the game takes the line as its own text, and no "
+      "command runs";
+  const Case cases[] = {
+      {"phys:update 0.02", bare},
+      {"phys:", bare},
+      {"phys: set_position 1\t0 2 0",
+       "a tab at column 21: only spaces part the arguments, so the words on either side are one "
+       "token\nscene/main.phys:2: warning: " +
+           takes4 + "3: z reads as 0"},
+      {"phys: set_position 1 0\xC2\xA0"
+       "2 0",
+       "a no-break space at column 23: only spaces part the arguments, so the words on either "
+       "side are one token\nscene/main.phys:2: warning: " +
+           takes4 + "3: z reads as 0"},
+      {"phys: set_position 1 0 1", takes4 + "3: z reads as 0"},
+      {"phys: set_position 1 0", takes4 + "2: y and z read as 0"},
+      {"phys: set_position 1 0 1 2 7", takes4 + "5: \"7\" is not read"},
+      {"phys: set_position 1 0 1 2 7 8", takes4 + "6: \"7\" and what follows are not read"},
+      {"phys: set_position 1  0 1",
+       "two spaces in a row: argument 2 (x) is the empty token between them and reads as 0"},
+      {"phys: set_position 1 0 1 2 ", ""},  // a trailing space makes no token
+      {"phys: set_root_bone 1",
+       "set_root_bone takes 2 arguments (body id, bone name), the line gives 1: bone name reads "
+       "as empty"},
+      {"phys: get_lc_b1 3", "get_lc_b1 takes no arguments, the line gives 1: \"3\" is not read"},
+      {"phys: create_bodyx 2", "\"create_bodyx\" is read as create_body"},
+      {"phys: init # fresh world",
+       "\"init\" is the whole command: with anything after it (\"init # fresh world\") the line "
+       "is no command and replies \"null\""},
+      {"phys: ver ",
+       "\"ver\" is the whole command: with anything after it (\"ver \") the line is no command "
+       "and replies \"null\""},
+      {"@callback 3 phys: get_position 1 1",
+       "get_position takes 1 argument (body id), the line gives 2: \"1\" is not read"},
+      {"phys: load_trimesh\tv 0 0 0", ""},  // the mesh text is mesh_lint's
+      {"phys: no_such_command 1", ""},      // its "null" is a refusal
+      {"phys: set_position 1 0 1 2", ""},
+      {"physics: x", ""},
+  };
+  for (const Case& c : cases) {
+    Runner run;
+    EXPECT_EQ(run.run("phys: init\n" + c.line + "\n"), "") << c.line;
+    std::string notices = run.notices;
+    // The refusals that some of the lines also get are another test's.
+    std::string warnings;
+    for (size_t at = 0; at < notices.size();) {
+      size_t end = notices.find('\n', at) + 1;
+      std::string line = notices.substr(at, end - at);
+      if (line.find(": warning: ") != std::string::npos) warnings += line;
+      at = end;
+    }
+    EXPECT_EQ(warnings, c.warning.empty() ? "" : "scene/main.phys:2: warning: " + c.warning + "\n")
+        << c.line;
+    size_t count = 0;
+    for (size_t at = warnings.find("warning:"); at != std::string::npos;
+         at = warnings.find("warning:", at + 1))
+      ++count;
+    EXPECT_EQ(run.runner->warnings, count) << c.line;
   }
 }
 
@@ -122,7 +205,8 @@ TEST(script_runner, digests_asked_after_updates_are_not_the_scripts_commands) {
   std::ostringstream digests;
   run.runner->digests = &digests;
   EXPECT_EQ(run.run("phys: update 0.02\nphys: init\nphys: update 0.02\n"), "");
-  EXPECT_EQ(run.notices, "scene/main.phys:1: phys: update 0.02 -> no world\n");
+  EXPECT_EQ(run.notices,
+            "scene/main.phys:1: phys: update 0.02 -> no world\n" + std::string(k_init_hint));
   EXPECT_EQ(run.runner->refusals, 1u);
   EXPECT_EQ(run.runner->commands_run, 3u);
   EXPECT_EQ(digests.str().substr(0, 11), "1 no world\n");
