@@ -65,9 +65,14 @@ PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
 PhysimGame::~PhysimGame() { finish("physim"); }
 
 void PhysimGame::call(std::string_view host_string) {
-  std::string reply = session().call(host_string);
   float step;
-  if (!read_update_step(host_string, step) || reply != k_reply_ok) {
+  bool update = read_update_step(host_string, step);
+  // The page begins with the world as it stands before the first update.
+  if (page_ && update && page_->frames() == 0) {
+    page_->add(read_frame(), 0, 0, moment(), script_line());
+  }
+  std::string reply = session().call(host_string);
+  if (!update || reply != k_reply_ok) {
     after_last_frame_ = true;
     return;
   }
@@ -77,7 +82,7 @@ void PhysimGame::call(std::string_view host_string) {
   const PhysicsContext& ctx = session().ctx;
   if (frames_ || page_) {
     WorldFrame frame = read_frame();
-    if (page_) page_->add(frame, steps_, seconds_, moment());
+    if (page_) page_->add(frame, steps_, seconds_, moment(), script_line());
     if (frames_) {
       frames_->add(std::move(frame),
                    "frame " + std::to_string(frames_->frames() + 1) + ": " + moment());
@@ -105,7 +110,7 @@ std::string PhysimGame::finish(const std::string& name) {
   // The page ends with the world as the script left it, when commands came after the last
   // update (or there was none), so that a scene without steps shows too.
   if (page_ && (after_last_frame_ || page_->frames() == 0)) {
-    page_->add(read_frame(), steps_, seconds_, "the end of the script, " + moment());
+    page_->add(read_frame(), steps_, seconds_, "the end of the script, " + moment(), "");
   }
   if (page_ && !page_->write(html_file_, "physim: " + name)) {
     return "cannot write the page " + html_file_;
@@ -135,6 +140,14 @@ WorldFrame PhysimGame::read_frame() {
     }
   }
   return frame;
+}
+
+void PhysimGame::note(std::string_view line) {
+  if (page_) page_->note(line);
+}
+
+std::string PhysimGame::script_line() const {
+  return output().where ? output().where() : std::string();
 }
 
 std::string PhysimGame::moment() const {

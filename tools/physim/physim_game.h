@@ -38,11 +38,15 @@ class PhysimGame final : public SessionGame {
   std::string snapshot(const std::string& file, std::string_view label) override;
   std::unique_ptr<ReplaySource> begin_replay(const ParsedJournal& journal,
                                              std::string* error) override;
+  // Puts the line on the page, at the frame that follows it.
+  void note(std::string_view line) override;
   // Writes the frames' pictures and the page, all to the layout of the whole run.
   std::string finish(const std::string& name) override;
 
  private:
   WorldFrame read_frame();
+  // The script line now running, or empty.
+  std::string script_line() const;
   // "after update N, T s simulated", or the start.
   std::string moment() const;
 

@@ -38,6 +38,7 @@ class SessionGame : public ScriptGame {
   std::string bone_transform(uint32_t unit, std::string_view bone, float (&fields)[7]) override;
 
   PluginSession& session() { return *session_; }
+  const ScriptOutput& output() const { return output_; }
   std::string faults() const override { return hostile_ ? hostile_->faults() : std::string(); }
 
  private:

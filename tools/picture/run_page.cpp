@@ -92,6 +92,13 @@ struct PageFrame {
   uint64_t step;
   double time;
   std::string_view label;
+  std::string_view line;
+};
+
+// A reported line at the frame that follows it.
+struct PageNote {
+  size_t frame;
+  std::string_view text;
 };
 
 // Writes the page's data, and keeps the grounds and meshes that frames name by index.
@@ -166,7 +173,18 @@ const Field<FrameBody> k_body[] = {
     {"id", [](PageWriter& w, const FrameBody& b) { w.json.number(b.id); }},
     {"position", [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.position, 3); }},
     {"velocity", [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.velocity, 3); }},
+    {"rotation", [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.quaternion, 4); }},
+    {"angular_velocity",
+     [](PageWriter& w, const FrameBody& b) { w.json.numbers(b.angular_velocity, 3); }},
+    {"enabled",
+     [](PageWriter& w, const FrameBody& b) { w.json.out += b.enabled ? "true" : "false"; }},
     {"unit", [](PageWriter& w, const FrameBody& b) { w.json.number(b.unit); }},
+    {"bind",
+     [](PageWriter& w, const FrameBody& b) {
+       w.json.text(b.bind == FrameBody::Bind::unit   ? "unit"
+                   : b.bind == FrameBody::Bind::bone ? "bone"
+                                                     : "");
+     }},
     {"shapes:shape*", [](PageWriter& w, const FrameBody& b) { records(w, k_shape, b.shapes); }},
 };
 
@@ -191,6 +209,8 @@ const Field<FrameJoint> k_joint[] = {
 const Field<FrameContact> k_contact[] = {
     {"position", [](PageWriter& w, const FrameContact& c) { w.json.numbers(c.position, 3); }},
     {"normal", [](PageWriter& w, const FrameContact& c) { w.json.numbers(c.normal, 3); }},
+    {"body1", [](PageWriter& w, const FrameContact& c) { w.json.number(c.body1); }},
+    {"body2", [](PageWriter& w, const FrameContact& c) { w.json.number(c.body2); }},
 };
 
 const Field<FrameUnit::Bone> k_bone[] = {
@@ -208,6 +228,7 @@ const Field<PageFrame> k_frame[] = {
     {"step", [](PageWriter& w, const PageFrame& f) { w.json.number(static_cast<double>(f.step)); }},
     {"time", [](PageWriter& w, const PageFrame& f) { w.json.number(f.time); }},
     {"label", [](PageWriter& w, const PageFrame& f) { w.json.text(f.label); }},
+    {"line", [](PageWriter& w, const PageFrame& f) { w.json.text(f.line); }},
     {"bodies:body*", [](PageWriter& w, const PageFrame& f) { records(w, k_body, f.world.bodies); }},
     {"statics:static*",
      [](PageWriter& w, const PageFrame& f) { records(w, k_static, f.world.statics); }},
@@ -268,6 +289,12 @@ const Field<PageGround> k_ground[] = {
      }},
 };
 
+const Field<PageNote> k_note[] = {
+    {"frame",
+     [](PageWriter& w, const PageNote& n) { w.json.number(static_cast<double>(n.frame)); }},
+    {"text", [](PageWriter& w, const PageNote& n) { w.json.text(n.text); }},
+};
+
 template <typename T, size_t N>
 void format_of(Json& json, std::string_view kind, const Field<T> (&fields)[N]) {
   json.text(kind);
@@ -277,8 +304,14 @@ void format_of(Json& json, std::string_view kind, const Field<T> (&fields)[N]) {
 
 }  // namespace
 
-void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::string label) {
-  frames_.push_back({frame, step, time, std::move(label)});
+void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::string label,
+                  std::string line) {
+  frames_.push_back({frame, step, time, std::move(label), std::move(line)});
+}
+
+void RunPage::note(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  notes_.push_back({frames_.size(), std::string(line)});
 }
 
 std::string RunPage::data(std::string_view title) const {
@@ -304,11 +337,19 @@ std::string RunPage::data(std::string_view title) const {
   format_of(json, "bone", k_bone);
   json.comma();
   format_of(json, "ground", k_ground);
+  json.comma();
+  format_of(json, "note", k_note);
   json.out += "},\"title\":";
   json.text(title);
   json.out += ",\"frames\":";
   json.list(frames_, [&](const Frame& f) {
-    record(w, k_frame, PageFrame{f.world, f.step, f.time, f.label});
+    record(w, k_frame, PageFrame{f.world, f.step, f.time, f.label, f.line});
+  });
+  // A note after the last frame is shown with that frame.
+  json.out += ",\"notes\":";
+  json.list(notes_, [&](const Note& n) {
+    size_t frame = frames_.empty() ? 0 : std::min(n.frame, frames_.size() - 1);
+    record(w, k_note, PageNote{frame, n.text});
   });
   // The grounds and meshes that the frames name, by index.
   json.out += ",\"grounds\":";

@@ -14,8 +14,12 @@ namespace phys {
 
 class RunPage {
  public:
-  // Adds the frame after update `step`, `time` seconds into the run, described by `label`.
-  void add(const WorldFrame& frame, uint64_t step, double time, std::string label);
+  // Adds the frame after update `step`, `time` seconds into the run, described by `label`, made
+  // by the script line `line` ("FILE:LINE", or empty).
+  void add(const WorldFrame& frame, uint64_t step, double time, std::string label,
+           std::string line);
+  // A line that the run reported (a refusal, a warning), shown at the frame that follows it.
+  void note(std::string_view line);
   size_t frames() const { return frames_.size(); }
 
   // The page's text, titled `title`.
@@ -31,8 +35,14 @@ class RunPage {
     uint64_t step;
     double time;
     std::string label;
+    std::string line;
+  };
+  struct Note {
+    size_t frame;
+    std::string text;
   };
   std::vector<Frame> frames_;
+  std::vector<Note> notes_;
 };
 
 // One piece of the page: text as it stands, or the place of the title or of the data.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "binding/sync_bound_bodies.h"
+#include "physics/contact_report.h"
 #include "physics/world_scale.h"
 
 namespace phys {
@@ -80,6 +82,9 @@ void read_contacts(const PhysicsContext& ctx, std::vector<FrameContact>* out) {
         FrameContact& c = out->emplace_back();
         copy3(contacts[k].pos, c.position);
         copy3(contacts[k].normal, c.normal);
+        dBodyID b1 = dGeomGetBody(geoms[i]), b2 = dGeomGetBody(geoms[j]);
+        c.body1 = b1 ? body_id(b1) : 0;
+        c.body2 = b2 ? body_id(b2) : 0;
       }
     }
   }
@@ -168,7 +173,12 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
     copy3(dBodyGetLinearVel(record.body), body.velocity);
     const dReal* q = dBodyGetQuaternion(record.body);
     for (int i = 0; i < 4; ++i) body.quaternion[i] = q[i];
+    copy3(dBodyGetAngularVel(record.body), body.angular_velocity);
+    body.enabled = dBodyIsEnabled(record.body) != 0;
     body.unit = record.bound ? record.unit : 0;
+    if (record.bound) {
+      body.bind = record.bind_mode == k_bind_bone ? FrameBody::Bind::bone : FrameBody::Bind::unit;
+    }
     for (dGeomID g = dBodyGetFirstGeom(record.body); g; g = dBodyGetNextGeom(g)) {
       if (dGeomGetClass(g) != dRayClass) body.shapes.push_back(shape_of(g));
     }
@@ -229,6 +239,8 @@ WorldFrame FrameReader::read(const PhysicsContext& ctx) {
     std::copy(ctx.last_contact.position, ctx.last_contact.position + 3,
               frame.last_contact.position);
     std::copy(ctx.last_contact.normal, ctx.last_contact.normal + 3, frame.last_contact.normal);
+    frame.last_contact.body1 = contact_body_id(ctx.last_contact.side1);
+    frame.last_contact.body2 = contact_body_id(ctx.last_contact.side2);
   }
   if (ctx.ray_test.hit) {
     frame.ray_test_hit = true;

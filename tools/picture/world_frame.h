@@ -32,9 +32,14 @@ struct FrameBody {
   int32_t id = 0;
   float position[3] = {0, 0, 0};
   float velocity[3] = {0, 0, 0};
-  float quaternion[4] = {1, 0, 0, 0};
+  float quaternion[4] = {1, 0, 0, 0};  // w, x, y, z
+  float angular_velocity[3] = {0, 0, 0};
+  bool enabled = true;  // false while parked beyond the world's bound
   std::vector<FrameShape> shapes;
   uint32_t unit = 0;  // the game unit it is bound to, or 0
+  // How it is bound to the unit: it moves the unit (and its root bone), or one bone alone.
+  enum class Bind : uint8_t { none, unit, bone };
+  Bind bind = Bind::none;
 };
 
 // A static geom; id 0 for a shape that a removed body left behind.
@@ -55,6 +60,7 @@ struct FrameRay {
 struct FrameContact {
   float position[3] = {0, 0, 0};
   float normal[3] = {0, 0, 0};
+  int32_t body1 = 0, body2 = 0;  // the bodies of its two sides, 0 for static geometry
 };
 
 // A joint between two bodies (body2 0 for one fixed to the world) at its anchor.

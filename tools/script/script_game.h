@@ -40,6 +40,8 @@ class ScriptOutput {
   size_t line = 0;
   // Told of every result; returns the script line that the result's command comes from.
   std::function<size_t(int depth, std::string_view command, std::string_view result)> on_result;
+  // The script line now running, as "FILE:LINE" (set by the runner).
+  std::function<std::string()> where;
 
  private:
   void write_lines(std::string_view text, size_t line);
@@ -100,6 +102,10 @@ class ScriptGame {
     *error = "this game cannot replay a journal (physim can)";
     return nullptr;
   }
+
+  // Told of every line the runner reports without stopping (refusals, warnings, hints), with its
+  // line end.
+  virtual void note(std::string_view line) { (void)line; }
 
   // What went wrong in the game's dealings with the plug-in during the run (lines), or empty.
   virtual std::string faults() const { return {}; }

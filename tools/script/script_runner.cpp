@@ -159,9 +159,13 @@ ScriptRunner::ScriptRunner(ScriptGame& game, ScriptOutput& output)
   output_.on_result = [this](int depth, std::string_view command, std::string_view result) {
     return take_result(depth, command, result);
   };
+  output_.where = [this] { return files_.empty() ? std::string() : where(current_); };
 }
 
-ScriptRunner::~ScriptRunner() { output_.on_result = nullptr; }
+ScriptRunner::~ScriptRunner() {
+  output_.on_result = nullptr;
+  output_.where = nullptr;
+}
 
 size_t ScriptRunner::add_file(std::string name, std::string text) {
   ScriptFile& file = files_.emplace_back();

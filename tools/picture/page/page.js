@@ -1,109 +1,125 @@
+// The player: plays the run's frames in a 2D view (top, side, front) or the 3D view, names what is
+// under the pointer, pins a body with its whole state, plots a body's value over the run, and marks
+// the refusals and warnings on the time line. window.physim tells what the page shows, for tests.
 "use strict";
 (function () {
   const errors = document.getElementById("errors");
   window.addEventListener("error", (e) => { errors.textContent += (e.message || "error") + "\n"; });
   const run = readRun(JSON.parse(document.getElementById("run").textContent));
   const frames = run.frames;
-  const canvas = document.getElementById("view");
-  const g = canvas.getContext("2d");
-  const slider = document.getElementById("slider");
-  const counter = document.getElementById("frame");
-  const labelText = document.getElementById("label");
-  const playButton = document.getElementById("play");
-  const tip = document.getElementById("tip");
+  const $ = (id) => document.getElementById(id);
+  const canvas = $("view"), g = canvas.getContext("2d"), stage = $("stage");
+  const slider = $("slider"), counter = $("frame"), playButton = $("play"), tip = $("tip");
   const colours = {
-    body: "#3d7dd8", bodyEdge: "#1b3f73", fixed: "#a0a4a8", fixedEdge: "#55595d",
-    groundEdge: "#5f9e4f", ray: "#d93025", contact: "#e37400", joint: "#7b1fa2",
-    unit: "#fbc02d", unitEdge: "#8d6e00", grid: "#ececec", axis: "#444"
+    body: "#3d7dd8", bodyEdge: "#1b3f73", disabled: "#c3c7cf", disabledEdge: "#7d828a",
+    fixed: "#a0a4a8", fixedEdge: "#55595d", groundEdge: "#5f9e4f", ray: "#d93025",
+    contact: "#e37400", joint: "#7b1fa2", unit: "#fbc02d", unitEdge: "#8d6e00", grid: "#ececec",
+    axis: "#444", velocity: "#2e7d32", pin: "#ff6d00", hover: "#111"
   };
-  // The views: which world axes run right and up.
+  // The 2D views: which world axes run right and up, and which one points at the viewer.
   const views = {
-    top: { u: 0, v: 2, name: "top: x right, z up" },
-    side: { u: 0, v: 1, name: "side: x right, y up" },
-    front: { u: 2, v: 1, name: "front: z right, y up" }
+    top: { u: 0, v: 2, w: 1, toward: 1, name: "top: x right, z up" },
+    side: { u: 0, v: 1, w: 2, toward: 1, name: "side: x right, y up" },
+    front: { u: 2, v: 1, w: 0, toward: -1, name: "front: z right, y up" }
   };
-  let view = "top";
-  let index = 0;
-  let playing = false;
-  const state = { top: null, side: null, front: null };  // scale and origin of each view
+  const show = { labels: true, velocities: false, contacts: true, joints: true, rays: true };
+  let view = "top", index = 0, playing = false, hovered = null, pinned = null, follow = false;
+  let width = 1, height = 1, ratio = 1;
+  const state = {};  // scale and centre of each 2D view, in CSS pixels
 
-  // The whole run's extent in world space, so that every frame is drawn to one scale.
-  const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
-  function grow(p) {
-    for (let k = 0; k < 3; k++) {
-      if (p[k] === null || !isFinite(p[k])) return;
+  // ---- geometry of a frame ----
+  function finite(p) { return p && p.every((x) => x !== null && isFinite(x)); }
+  // The extent of what frame f holds (the ground only when it holds nothing else).
+  function extent(f) {
+    const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
+    const grow = (p) => {
+      if (!finite(p)) return;
+      for (let k = 0; k < 3; k++) { lo[k] = Math.min(lo[k], p[k]); hi[k] = Math.max(hi[k], p[k]); }
+    };
+    if (f) {
+      for (const b of f.bodies) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
+      for (const s of f.statics) { grow(s.shape.lo); grow(s.shape.hi); }
+      for (const r of f.rays) { grow(r.origin); if (r.hit) grow(r.hit); else if (dist(r.origin, r.end) < 20) grow(r.end); }
+      for (const u of f.units) grow(u.position);
+      const gr = f.ground >= 0 ? run.grounds[f.ground] : null;
+      if (gr && !isFinite(lo[0])) {
+        grow([gr.x0, gr.lo, gr.z0 - (gr.nz - 1) * gr.dz]);
+        grow([gr.x0 + (gr.nx - 1) * gr.dx, gr.hi, gr.z0]);
+      }
     }
-    for (let k = 0; k < 3; k++) { lo[k] = Math.min(lo[k], p[k]); hi[k] = Math.max(hi[k], p[k]); }
+    if (!isFinite(lo[0])) { grow([-1, -1, -1]); grow([1, 1, 1]); }
+    return { lo, hi };
   }
-  for (const f of frames) {
-    for (const b of f.bodies) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
-    for (const s of f.statics) { grow(s.shape.lo); grow(s.shape.hi); }
-    for (const r of f.rays) { grow(r.origin); if (r.hit) grow(r.hit); }
-    for (const u of f.units) grow(u.position);
-  }
+  function dist(a, b) { return Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
   for (const gr of run.grounds) {
-    let hlo = Infinity, hhi = -Infinity;
-    for (const h of gr.h) { hlo = Math.min(hlo, h); hhi = Math.max(hhi, h); }
-    gr.lo = hlo; gr.hi = hhi;
-    if (!isFinite(lo[0])) {
-      grow([gr.x0, hlo, gr.z0 - (gr.nz - 1) * gr.dz]);
-      grow([gr.x0 + (gr.nx - 1) * gr.dx, hhi, gr.z0]);
-    } else {
-      lo[1] = Math.min(lo[1], hlo);
-    }
+    let lo = Infinity, hi = -Infinity;
+    for (const h of gr.h) { lo = Math.min(lo, h); hi = Math.max(hi, h); }
+    gr.lo = lo; gr.hi = hi;
   }
-  if (!isFinite(lo[0])) { grow([-1, -1, -1]); grow([1, 1, 1]); }
+  function bodyOf(f, id) { return f ? f.bodies.find((b) => b.id === id) || null : null; }
 
+  // ---- the 2D views ----
   function fit(name) {
-    const v = views[name];
-    const du = Math.max(hi[v.u] - lo[v.u], 1), dv = Math.max(hi[v.v] - lo[v.v], 1);
-    const s = Math.min((canvas.width - 80) / du, (canvas.height - 80) / dv);
-    state[name] = { s: s, cu: (lo[v.u] + hi[v.u]) / 2, cv: (lo[v.v] + hi[v.v]) / 2 };
+    const v = views[name], e = extent(frames[index]);
+    const du = Math.max(e.hi[v.u] - e.lo[v.u], 1), dv = Math.max(e.hi[v.v] - e.lo[v.v], 1);
+    const s = Math.max(Math.min((width - 60) / du, (height - 60) / dv), 1e-6);
+    state[name] = { s: s, cu: (e.lo[v.u] + e.hi[v.u]) / 2, cv: (e.lo[v.v] + e.hi[v.v]) / 2 };
   }
-  for (const name in views) fit(name);
-
   function project(p) {
     const v = views[view], st = state[view];
-    return [canvas.width / 2 + (p[v.u] - st.cu) * st.s, canvas.height / 2 - (p[v.v] - st.cv) * st.s];
+    return [width / 2 + (p[v.u] - st.cu) * st.s, height / 2 - (p[v.v] - st.cv) * st.s];
   }
-  function add(a, b, k) { return [a[0] + b[0] * k, a[1] + b[1] * k, a[2] + b[2] * k]; }
-  function column(r, c) { return [r[c], r[3 + c], r[6 + c]]; }
+  // Bodies in the order they are drawn: the nearest to the viewer last, so on top.
+  function drawOrder(f) {
+    const v = views[view];
+    return f.bodies.slice().sort((a, b) => (a.position[v.w] - b.position[v.w]) * v.toward || a.id - b.id);
+  }
+  function outlines(b) {
+    return b.shapes.map((s) => pageShapes.outline(s, project, state[view].s, run.meshes));
+  }
+  // The body whose drawn shape is under the canvas point (x, y), the one drawn on top.
+  function pick2d(x, y) {
+    const f = frames[index];
+    if (!f) return null;
+    const order = drawOrder(f);
+    for (let i = order.length - 1; i >= 0; i--) {
+      if (outlines(order[i]).some((o) => pageShapes.contains(o, x, y))) return order[i].id;
+    }
+    return null;
+  }
 
-  function hull(points) {
-    points.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-    const cross = (o, a, b) => (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    const lower = [], upper = [];
-    for (const p of points) {
-      while (lower.length >= 2 && cross(lower[lower.length - 2], lower[lower.length - 1], p) <= 0) lower.pop();
-      lower.push(p);
-    }
-    for (let i = points.length - 1; i >= 0; i--) {
-      const p = points[i];
-      while (upper.length >= 2 && cross(upper[upper.length - 2], upper[upper.length - 1], p) <= 0) upper.pop();
-      upper.push(p);
-    }
-    return lower.slice(0, -1).concat(upper.slice(0, -1));
-  }
-  function polygon(points, fill, edge, alpha) {
-    if (points.length < 2) return;
+  function path(o) {
     g.beginPath();
-    g.moveTo(points[0][0], points[0][1]);
-    for (const p of points.slice(1)) g.lineTo(p[0], p[1]);
-    g.closePath();
+    if (o.kind === "polygon") {
+      o.points.forEach((p, i) => (i ? g.lineTo(p[0], p[1]) : g.moveTo(p[0], p[1])));
+      g.closePath();
+    } else if (o.kind === "circle") {
+      g.arc(o.centre[0], o.centre[1], o.radius, 0, 2 * Math.PI);
+    } else if (o.kind === "capsule") {
+      const a = Math.atan2(o.b[1] - o.a[1], o.b[0] - o.a[0]);
+      g.arc(o.b[0], o.b[1], o.radius, a - Math.PI / 2, a + Math.PI / 2);
+      g.arc(o.a[0], o.a[1], o.radius, a + Math.PI / 2, a + 3 * Math.PI / 2);
+      g.closePath();
+    } else if (o.kind === "triangles") {
+      for (const t of o.triangles) { g.moveTo(t[0][0], t[0][1]); g.lineTo(t[1][0], t[1][1]); g.lineTo(t[2][0], t[2][1]); g.closePath(); }
+    }
+  }
+  function fillOutline(o, fill, edge, alpha, edgeWidth) {
+    path(o);
     g.globalAlpha = alpha || 1;
     g.fillStyle = fill;
     g.fill();
     g.globalAlpha = 1;
     g.strokeStyle = edge;
-    g.lineWidth = 1;
+    g.lineWidth = edgeWidth || 1;
     g.stroke();
   }
-  function segment(a, b, colour, width, dash) {
+  function segment(a, b, colour, lineWidth, dash) {
     g.beginPath();
     g.moveTo(a[0], a[1]);
     g.lineTo(b[0], b[1]);
     g.strokeStyle = colour;
-    g.lineWidth = width;
+    g.lineWidth = lineWidth;
     g.setLineDash(dash || []);
     g.stroke();
     g.setLineDash([]);
@@ -130,9 +146,8 @@
   function shade(t) {
     const stops = [[213, 235, 203], [143, 191, 122], [201, 166, 107]];
     t = Math.max(0, Math.min(1, t)) * (stops.length - 1);
-    const i = Math.min(Math.floor(t), stops.length - 2), f = t - i;
-    const c = stops[i].map((x, k) => Math.round(x + (stops[i + 1][k] - x) * f));
-    return c;
+    const i = Math.min(Math.floor(t), stops.length - 2), k = t - i;
+    return stops[i].map((x, c) => Math.round(x + (stops[i + 1][c] - x) * k));
   }
   function niceStep(range) {
     const raw = Math.max(range, 1e-3) / 8, power = Math.pow(10, Math.floor(Math.log10(raw)));
@@ -157,7 +172,23 @@
     groundImages.set(gr, image);
     return image;
   }
-  function drawGround(gr, labels) {
+  // The ground's height at world (x, z), bilinear between samples; the edge value beyond them.
+  function groundHeight(gr, x, z) {
+    const fi = Math.max(0, Math.min(gr.nx - 1, (x - gr.x0) / gr.dx));
+    const fj = Math.max(0, Math.min(gr.nz - 1, (gr.z0 - z) / gr.dz));
+    const i = Math.min(Math.floor(fi), gr.nx - 2), j = Math.min(Math.floor(fj), gr.nz - 2);
+    const a = fi - i, b = fj - j, h = (p, q) => gr.h[p * gr.nz + q];
+    return (h(i, j) * (1 - a) + h(i + 1, j) * a) * (1 - b) + (h(i, j + 1) * (1 - a) + h(i + 1, j + 1) * a) * b;
+  }
+  // The depth at which side and front views cut the ground: the pinned body's, else the middle of
+  // the frame's bodies.
+  function sectionDepth(f) {
+    const v = views[view], b = bodyOf(f, pinned);
+    if (b) return b.position[v.w];
+    const e = extent(f);
+    return (e.lo[v.w] + e.hi[v.w]) / 2;
+  }
+  function drawGround(f, gr, labels) {
     const h = (i, j) => gr.h[i * gr.nz + j];
     const x = (i) => gr.x0 + i * gr.dx, z = (j) => gr.z0 - j * gr.dz;
     if (view === "top") {
@@ -196,64 +227,24 @@
       }
       return;
     }
-    // From the side or the front: the silhouette, the highest ground across the depth.
-    const across = view === "side" ? gr.nx : gr.nz, deep = view === "side" ? gr.nz : gr.nx;
-    const points = [];
+    // From the side or the front: the ground's section through the plane of the bodies.
+    const depth = sectionDepth(f), points = [];
+    const across = view === "side" ? gr.nx : gr.nz;
     for (let a = 0; a < across; a++) {
-      let top = -Infinity;
-      for (let d = 0; d < deep; d++) top = Math.max(top, view === "side" ? h(a, d) : h(d, a));
-      const p = view === "side" ? [x(a), top, 0] : [0, top, z(a)];
+      const p = view === "side" ? [x(a), groundHeight(gr, x(a), depth), depth] : [depth, groundHeight(gr, depth, z(a)), z(a)];
       points.push(project(p));
     }
-    const bottom = canvas.height + 10;
+    const bottom = height + 10;
     const outline = [[points[0][0], bottom]].concat(points, [[points[points.length - 1][0], bottom]]);
     const gradient = g.createLinearGradient(0, project([0, gr.hi, 0])[1], 0, project([0, gr.lo, 0])[1]);
-    const high = shade(1), low = shade(0);
-    gradient.addColorStop(0, "rgb(" + high.join(",") + ")");
-    gradient.addColorStop(1, "rgb(" + low.join(",") + ")");
-    polygon(outline, gradient, colours.groundEdge);
-  }
-
-  function drawShape(s, onBody, meshes) {
-    const fill = onBody ? colours.body : colours.fixed, edge = onBody ? colours.bodyEdge : colours.fixedEdge;
-    const kind = s.kind, c = s.position, r = s.rotation, size = s.size;
-    if (kind === "box") {
-      const corners = [];
-      for (let k = 0; k < 8; k++) {
-        let p = add(c, column(r, 0), size[0] / 2 * (k & 1 ? 1 : -1));
-        p = add(p, column(r, 1), size[1] / 2 * (k & 2 ? 1 : -1));
-        p = add(p, column(r, 2), size[2] / 2 * (k & 4 ? 1 : -1));
-        corners.push(project(p));
-      }
-      polygon(hull(corners), fill, edge);
-    } else if (kind === "sphere") {
-      const st = state[view];
-      dot(project(c), size[0] * st.s, fill, edge);
-      segment(project(add(c, column(r, 0), size[0] / 2)), project(add(c, column(r, 0), size[0])), edge, 1.5);
-    } else if (kind === "capsule" || kind === "cylinder") {
-      const st = state[view], half = column(r, 2);
-      const a = project(add(c, half, -size[1] / 2)), b = project(add(c, half, size[1] / 2));
-      g.lineCap = kind === "capsule" ? "round" : "butt";
-      segment(a, b, edge, 2 * size[0] * st.s + 2);
-      segment(a, b, fill, 2 * size[0] * st.s);
-      g.lineCap = "butt";
-      const end = add(c, half, size[1] / 2);
-      segment(project(add(end, column(r, 0), size[0] / 2)), project(add(end, column(r, 0), size[0])), edge, 1.5);
-    } else if (kind === "mesh" && s.mesh >= 0) {
-      const t = meshes[s.mesh];
-      for (let i = 0; i + 9 <= t.length; i += 9) {
-        polygon([project(t.slice(i, i + 3)), project(t.slice(i + 3, i + 6)), project(t.slice(i + 6, i + 9))], fill, edge, 0.45);
-      }
-    } else {
-      const a = project(s.lo), b = project(s.hi);
-      polygon([a, [b[0], a[1]], b, [a[0], b[1]]], "rgba(0,0,0,0)", edge);
-    }
+    gradient.addColorStop(0, "rgb(" + shade(1).join(",") + ")");
+    gradient.addColorStop(1, "rgb(" + shade(0).join(",") + ")");
+    fillOutline({ kind: "polygon", points: outline }, gradient, colours.groundEdge);
   }
 
   // Places labels beside their anchors so that no two overlap: above when free, else right,
-  // below, left or a corner, further out step by step.
+  // below, left or a corner, further out step by step; one with no free place is left out.
   function placeLabels(labels) {
-    // The placed boxes by grid cell, so that a box is checked against its neighbours only.
     const cell = 32, grid = new Map();
     const cells = (box, visit) => {
       for (let cx = Math.floor(box[0] / cell); cx <= Math.floor((box[0] + box[2]) / cell); cx++) {
@@ -267,8 +258,9 @@
       return hit;
     };
     const directions = [[0, -1], [1, 0], [0, 1], [-1, 0], [1, -1], [-1, -1], [1, 1], [-1, 1]];
+    let placed = 0;
     for (const l of labels) {
-      if (l.at[0] < -50 || l.at[1] < -50 || l.at[0] > canvas.width + 50 || l.at[1] > canvas.height + 50) continue;
+      if (l.at[0] < -50 || l.at[1] < -50 || l.at[0] > width + 50 || l.at[1] > height + 50) continue;
       g.font = (l.small ? "11px" : "bold 12px") + " sans-serif";
       const w = g.measureText(l.text).width, h = l.small ? 11 : 12;
       let chosen = null;
@@ -281,7 +273,8 @@
           if (!taken(box)) { chosen = box; break; }
         }
       }
-      if (!chosen) continue;  // no free place: a label that would cover another is left out
+      if (!chosen) continue;
+      placed++;
       cells(chosen, (key) => { if (!grid.has(key)) grid.set(key, []); grid.get(key).push(chosen); });
       g.fillStyle = "rgba(255,255,255,0.75)";
       g.fillRect(chosen[0] - 1, chosen[1], chosen[2] + 2, chosen[3]);
@@ -289,95 +282,343 @@
       g.textBaseline = "top";
       g.fillText(l.text, chosen[0], chosen[1]);
     }
+    return placed;
   }
 
   function drawAxes() {
     const v = views[view], st = state[view];
-    const left = st.cu - canvas.width / 2 / st.s, right = st.cu + canvas.width / 2 / st.s;
-    const bottom = st.cv - canvas.height / 2 / st.s, top = st.cv + canvas.height / 2 / st.s;
+    const left = st.cu - width / 2 / st.s, right = st.cu + width / 2 / st.s;
+    const bottom = st.cv - height / 2 / st.s, top = st.cv + height / 2 / st.s;
     const tick = niceStep(Math.max(right - left, top - bottom));
     g.font = "11px sans-serif";
     g.fillStyle = "#777";
     g.textBaseline = "top";
     for (let u = Math.ceil(left / tick) * tick; u <= right; u += tick) {
       const x = project(v.u === 0 ? [u, 0, 0] : [0, 0, u])[0];
-      segment([x, 0], [x, canvas.height], colours.grid, 1);
-      g.fillText(String(+u.toFixed(4)), x + 2, canvas.height - 13);
+      segment([x, 0], [x, height], colours.grid, 1);
+      g.fillText(String(+u.toFixed(4)), x + 2, height - 13);
     }
     for (let w = Math.ceil(bottom / tick) * tick; w <= top; w += tick) {
       const y = project(v.v === 2 ? [0, 0, w] : [0, w, 0])[1];
-      segment([0, y], [canvas.width, y], colours.grid, 1);
+      segment([0, y], [width, y], colours.grid, 1);
       g.fillText(String(+w.toFixed(4)), 3, y + 2);
     }
     g.fillStyle = colours.axis;
     g.font = "12px sans-serif";
-    g.fillText(views[view].name, canvas.width - 150, 6);
+    g.textAlign = "right";
+    g.fillText(v.name, width - 6, 6);
+    g.textAlign = "left";
   }
 
-  function draw() {
+  let labelsPlaced = 0;
+  function draw2d() {
     const f = frames[index];
-    g.clearRect(0, 0, canvas.width, canvas.height);
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.fillStyle = "white";
-    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.fillRect(0, 0, width, height);
     const labels = [];
-    if (f && f.ground >= 0) drawGround(run.grounds[f.ground], labels);
+    if (f && f.ground >= 0) drawGround(f, run.grounds[f.ground], labels);
     drawAxes();
     if (!f) return;
-    for (const s of f.statics) drawShape(s.shape, false, run.meshes);
-    for (const b of f.bodies) for (const s of b.shapes) drawShape(s, true, run.meshes);
+    for (const s of f.statics) {
+      fillOutline(pageShapes.outline(s.shape, project, state[view].s, run.meshes), colours.fixed, colours.fixedEdge,
+                  s.shape.kind === "mesh" ? 0.45 : 1);
+    }
+    for (const b of drawOrder(f)) {
+      const on = b.enabled, mark = b.id === pinned ? colours.pin : b.id === hovered ? colours.hover : null;
+      for (const o of outlines(b)) {
+        fillOutline(o, on ? colours.body : colours.disabled, mark || (on ? colours.bodyEdge : colours.disabledEdge),
+                    o.kind === "triangles" ? 0.45 : 1, mark ? 2.5 : 1);
+      }
+      if (!b.shapes.length) {
+        const p = project(b.position);
+        segment([p[0] - 4, p[1] - 4], [p[0] + 4, p[1] + 4], colours.bodyEdge, 1.5);
+        segment([p[0] - 4, p[1] + 4], [p[0] + 4, p[1] - 4], colours.bodyEdge, 1.5);
+      }
+    }
     const bodyAt = new Map(f.bodies.map((b) => [b.id, b.position]));
-    for (const j of f.joints) {
-      const anchor = project(j.anchor);
-      for (const id of [j.body1, j.body2]) if (id !== 0 && bodyAt.has(id)) segment(project(bodyAt.get(id)), anchor, colours.joint, 2);
-      dot(anchor, 4, "white", colours.joint);
+    if (show.joints) {
+      for (const j of f.joints) {
+        const anchor = project(j.anchor);
+        for (const id of [j.body1, j.body2]) if (id !== 0 && bodyAt.has(id)) segment(project(bodyAt.get(id)), anchor, colours.joint, 2);
+        dot(anchor, 4, "white", colours.joint);
+      }
     }
     const unitAt = new Map(f.units.map((u) => [u.handle, u.position]));
     for (const b of f.bodies) if (b.unit && unitAt.has(b.unit)) segment(project(b.position), project(unitAt.get(b.unit)), colours.unitEdge, 1, [4, 3]);
     for (const u of f.units) {
       for (const bone of u.bones) dot(project(bone.position), 2.5, colours.unitEdge, null);
       const p = project(u.position);
-      polygon([[p[0] - 5, p[1] - 5], [p[0] + 5, p[1] - 5], [p[0] + 5, p[1] + 5], [p[0] - 5, p[1] + 5]], colours.unit, colours.unitEdge);
+      fillOutline({ kind: "polygon", points: [[p[0] - 5, p[1] - 5], [p[0] + 5, p[1] - 5], [p[0] + 5, p[1] + 5], [p[0] - 5, p[1] + 5]] }, colours.unit, colours.unitEdge);
     }
-    for (const r of f.rays) {
-      segment(project(r.origin), project(r.end), colours.ray, 1.5);
-      dot(project(r.origin), 3, colours.ray, null);
-      if (r.hit) dot(project(r.hit), 5, null, colours.ray);
+    if (show.rays) {
+      for (const r of f.rays) {
+        segment(project(r.origin), project(r.end), colours.ray, 1.5);
+        dot(project(r.origin), 3, colours.ray, null);
+        if (r.hit) dot(project(r.hit), 5, null, colours.ray);
+      }
+      if (f.ray_test) dot(project(f.ray_test), 3.5, colours.ray, "white");
     }
-    if (f.ray_test) dot(project(f.ray_test), 3.5, colours.ray, "white");
     const st = state[view];
-    for (const c of f.contacts) {
-      const p = project(c.position);
-      arrow(p, project(add(c.position, c.normal, 24 / st.s)), colours.contact);
-      dot(p, 2.5, colours.contact, null);
+    if (show.contacts) {
+      for (const c of f.contacts) {
+        const p = project(c.position);
+        arrow(p, project(pageShapes.add(c.position, c.normal, 24 / st.s)), colours.contact);
+        dot(p, 2.5, colours.contact, null);
+      }
+      if (f.last_contact) {
+        const p = project(f.last_contact.position);
+        arrow(p, project(pageShapes.add(f.last_contact.position, f.last_contact.normal, 40 / st.s)), colours.contact);
+        dot(p, 4, colours.contact, "white");
+      }
     }
-    if (f.last_contact) {
-      const p = project(f.last_contact.position);
-      arrow(p, project(add(f.last_contact.position, f.last_contact.normal, 40 / st.s)), colours.contact);
-      dot(p, 4, colours.contact, "white");
+    if (show.velocities) {
+      // One second of motion, at least 3 pixels long to be seen.
+      for (const b of f.bodies) {
+        const from = project(b.position), to = project(pageShapes.add(b.position, b.velocity, 1));
+        if (Math.hypot(to[0] - from[0], to[1] - from[1]) >= 3) arrow(from, to, colours.velocity);
+      }
     }
+    if (!show.labels) { labelsPlaced = 0; return; }
     // Labels above each thing; the bodies' first, so that theirs take the best places.
     const above = (s) => [(s.lo[0] + s.hi[0]) / 2, s.hi[1], view === "top" ? s.hi[2] : (s.lo[2] + s.hi[2]) / 2];
     const bodyLabels = f.bodies.map((b) => ({ at: project(b.shapes.length ? above(b.shapes[0]) : b.position), gap: 4, text: "b" + b.id, colour: colours.bodyEdge }));
     labels.unshift(...bodyLabels);
     for (const s of f.statics) if (s.id !== 0) labels.push({ at: project(above(s.shape)), gap: 4, text: "g" + s.id, colour: colours.fixedEdge });
-    for (const r of f.rays) labels.push({ at: project(r.origin), gap: 6, text: "r" + r.id, colour: colours.ray });
+    if (show.rays) for (const r of f.rays) labels.push({ at: project(r.origin), gap: 6, text: "r" + r.id, colour: colours.ray });
     for (const u of f.units) labels.push({ at: project(u.position), gap: 7, text: "u" + u.handle, colour: colours.unitEdge });
-    placeLabels(labels);
+    labelsPlaced = placeLabels(labels);
   }
 
-  function show(i) {
+  // ---- what a body's state reads as ----
+  const num = (x) => (x === null || x === undefined ? "nan" : x.toFixed(3));
+  const vec = (p) => p.map(num).join(" ");
+  function shapeText(s) {
+    const z = s.size;
+    if (s.kind === "box") return "box " + vec(z);
+    if (s.kind === "sphere") return "sphere radius " + num(z[0]);
+    if (s.kind === "capsule" || s.kind === "cylinder") return s.kind + " radius " + num(z[0]) + " length " + num(z[1]);
+    return s.kind;
+  }
+  function bindText(b) {
+    if (b.bind === "unit") return "moves unit " + b.unit;
+    if (b.bind === "bone") return "drives a bone of unit " + b.unit;
+    return "none";
+  }
+  function contactsOf(f, id) { return f.contacts.filter((c) => c.body1 === id || c.body2 === id); }
+  function bodyRows(f, b, full) {
+    const rows = [
+      ["position", vec(b.position)],
+      ["rotation", vec(b.rotation) + " (w x y z)"],
+      ["velocity", vec(b.velocity)],
+      ["angular", vec(b.angular_velocity)],
+      ["enabled", b.enabled ? "yes" : "no: parked beyond the world's bound"]
+    ];
+    if (!full) return rows;
+    rows.push(["shapes", b.shapes.length ? b.shapes.map(shapeText).join("; ") : "none"]);
+    rows.push(["bound", bindText(b)]);
+    const touching = contactsOf(f, b.id);
+    rows.push(["contacts", touching.length ? touching.slice(0, 8).map((c) => {
+      const other = c.body1 === b.id ? c.body2 : c.body1;
+      return (other ? "body " + other : "static") + " at " + vec(c.position) + " normal " + vec(c.normal);
+    }).join("; ") + (touching.length > 8 ? "; " + (touching.length - 8) + " more" : "") : "none"]);
+    const lc = f.last_contact;
+    if (lc && (lc.body1 === b.id || lc.body2 === b.id)) rows.push(["last contact", vec(lc.position) + " normal " + vec(lc.normal)]);
+    return rows;
+  }
+  function showTip(id, clientX, clientY) {
+    const f = frames[index], b = bodyOf(f, id);
+    if (!b) { tip.hidden = true; return; }
+    tip.textContent = "body " + b.id + (b.enabled ? "" : " (disabled)") + "\n" +
+      bodyRows(f, b, false).map((r) => r[0] + " " + r[1]).join("\n");
+    const box = stage.getBoundingClientRect();
+    let left = clientX - box.left + 14, top = clientY - box.top + 10;
+    tip.hidden = false;
+    if (left + tip.offsetWidth > box.width) left = Math.max(0, clientX - box.left - 14 - tip.offsetWidth);
+    if (top + tip.offsetHeight > box.height) top = Math.max(0, clientY - box.top - 10 - tip.offsetHeight);
+    tip.style.left = left + "px";
+    tip.style.top = top + "px";
+  }
+  function showPinned() {
+    const box = $("pinned"), f = frames[index], b = bodyOf(f, pinned);
+    $("follow").disabled = pinned === null;
+    if (pinned === null) {
+      box.innerHTML = '<p class="hint">Click a body to pin it: its whole state shows here.</p>';
+      return;
+    }
+    const table = document.createElement("table");
+    const head = document.createElement("h2");
+    head.textContent = "body " + pinned + (b ? "" : ": not in this frame");
+    for (const [name, value] of b ? bodyRows(f, b, true) : []) {
+      const tr = table.insertRow();
+      tr.insertCell().textContent = name;
+      tr.insertCell().textContent = value;
+    }
+    box.replaceChildren(head, table);
+  }
+  function pin(id) {
+    pinned = id;
+    if (pinned !== null && bodies.includes(pinned)) plotBody.value = String(pinned);
+    showPinned();
+    drawPlot();
+    draw();
+  }
+
+  // ---- the plot of a body's value over the run ----
+  const plotCanvas = $("plot"), plotBody = $("plot-body"), plotValue = $("plot-value");
+  const bodies = [...new Set(frames.flatMap((f) => f.bodies.map((b) => b.id)))].sort((a, b) => a - b);
+  for (const id of bodies) plotBody.add(new Option("body " + id, String(id)));
+  const measures = {
+    height: (b) => b.position[1], x: (b) => b.position[0], z: (b) => b.position[2],
+    speed: (b) => Math.hypot(...b.velocity), spin: (b) => Math.hypot(...b.angular_velocity)
+  };
+  let plot = { body: null, value: "height", values: [] };
+  function drawPlot() {
+    const id = plotBody.value === "" ? null : Number(plotBody.value), measure = measures[plotValue.value];
+    plot = { body: id, value: plotValue.value, values: frames.map((f) => { const b = bodyOf(f, id); return b ? measure(b) : null; }) };
+    const w = plotCanvas.clientWidth, h = plotCanvas.clientHeight;
+    plotCanvas.width = Math.round(w * ratio);
+    plotCanvas.height = Math.round(h * ratio);
+    const p = plotCanvas.getContext("2d");
+    p.setTransform(ratio, 0, 0, ratio, 0, 0);
+    p.fillStyle = "white";
+    p.fillRect(0, 0, w, h);
+    const known = plot.values.filter((v) => v !== null && isFinite(v));
+    if (!known.length) return;
+    let lo = Infinity, hi = -Infinity;
+    for (const v of known) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+    if (hi - lo < 1e-9) { lo -= 0.5; hi += 0.5; }
+    const x = (i) => 4 + (w - 8) * (frames.length > 1 ? i / (frames.length - 1) : 0.5);
+    const y = (v) => h - 14 - (h - 28) * (v - lo) / (hi - lo);
+    p.strokeStyle = colours.bodyEdge;
+    p.lineWidth = 1.5;
+    p.beginPath();
+    let open = false;
+    plot.values.forEach((v, i) => {
+      if (v === null || !isFinite(v)) { open = false; return; }
+      if (open) p.lineTo(x(i), y(v)); else p.moveTo(x(i), y(v));
+      open = true;
+    });
+    p.stroke();
+    p.strokeStyle = colours.pin;
+    p.beginPath();
+    p.moveTo(x(index), 0);
+    p.lineTo(x(index), h);
+    p.stroke();
+    p.fillStyle = "#555";
+    p.font = "10px sans-serif";
+    p.textBaseline = "top";
+    p.fillText(num(hi), 3, 1);
+    p.textBaseline = "bottom";
+    p.fillText(num(lo), 3, h - 1);
+    const now = plot.values[index];
+    p.textAlign = "right";
+    p.fillText(plotValue.selectedOptions[0].text + " " + (now === null ? "-" : num(now)), w - 3, h - 1);
+    p.textAlign = "left";
+  }
+  plotBody.addEventListener("change", drawPlot);
+  plotValue.addEventListener("change", drawPlot);
+
+  // ---- refusals and warnings on the time line ----
+  const noteList = $("notes"), marks = $("marks");
+  const kindOf = (text) => (/: warning: /.test(text) ? "warning" : /: hint: /.test(text) ? "hint" : "refusal");
+  run.notes.forEach((n) => {
+    const li = document.createElement("li");
+    li.className = kindOf(n.text);
+    li.dataset.frame = String(n.frame);
+    li.textContent = "frame " + n.frame + ": " + n.text;
+    li.addEventListener("click", () => { setPlaying(false); showFrame(n.frame); });
+    noteList.appendChild(li);
+  });
+  $("note-count").textContent = "(" + run.notes.length + ")";
+  const marked = new Map();
+  for (const n of run.notes) {
+    const kind = kindOf(n.text);
+    if (kind === "hint") continue;
+    const at = marked.get(n.frame);
+    if (!at || kind === "refusal") marked.set(n.frame, kind);
+  }
+  for (const [frame, kind] of marked) {
+    const mark = document.createElement("div");
+    mark.className = "mark " + kind;
+    mark.dataset.frame = String(frame);
+    mark.style.left = (frames.length > 1 ? 100 * frame / (frames.length - 1) : 0) + "%";
+    mark.title = run.notes.filter((n) => n.frame === frame).map((n) => n.text).join("\n");
+    mark.addEventListener("click", () => { setPlaying(false); showFrame(frame); });
+    marks.appendChild(mark);
+  }
+
+  // ---- the 3D view ----
+  const view3d = pageView3d($("view3d"), $("overlay3d"), run, {
+    colours, bodyRows, show, pinned: () => pinned, hovered: () => hovered,
+    onHover: (id, x, y) => { hovered = id; if (id === null) tip.hidden = true; else showTip(id, x, y); },
+    onPick: (id) => pin(id)
+  });
+
+  // ---- the page ----
+  function draw() {
+    if (view === "3d") {
+      view3d.draw(frames[index], follow ? bodyOf(frames[index], pinned) : null);
+    } else {
+      if (follow) {
+        const b = bodyOf(frames[index], pinned);
+        if (b) { const v = views[view]; state[view].cu = b.position[v.u]; state[view].cv = b.position[v.v]; }
+      }
+      draw2d();
+    }
+    report();
+  }
+  function showFrame(i) {
     index = Math.max(0, Math.min(frames.length - 1, i));
     slider.value = String(index);
     const f = frames[index];
-    counter.textContent = frames.length ? "frame " + (index + 1) + " of " + frames.length : "no frames";
-    labelText.textContent = f ? f.label : "";
-    window.physim = { frame: index + 1, frames: frames.length };
+    counter.textContent = frames.length ? "frame " + index + " of " + (frames.length - 1) : "no frames";
+    $("line").textContent = f ? f.line : "";
+    $("label").textContent = f ? f.label : "";
+    for (const li of noteList.children) li.classList.toggle("current", Number(li.dataset.frame) === index);
+    showPinned();
+    drawPlot();
     draw();
   }
   function setView(name) {
     view = name;
     for (const b of document.querySelectorAll("[data-view]")) b.classList.toggle("on", b.dataset.view === name);
     tip.hidden = true;
+    hovered = null;
+    canvas.hidden = name === "3d";
+    view3d.setActive(name === "3d");
+    draw();
+  }
+  function fitView() {
+    if (view === "3d") view3d.fit(frames[index]); else fit(view);
+    draw();
+  }
+  // What the page shows, for tests and for the console.
+  function report() {
+    window.physim = {
+      frame: index, frames: frames.length, view: view, hovered: hovered, pinned: pinned, follow: follow,
+      show: Object.assign({}, show), labels: labelsPlaced, plot: plot,
+      notes: run.notes.length, marks: marks.children.length,
+      scale: view === "3d" ? null : Object.assign({}, state[view]),
+      get ready3d() { return view3d.ready(); },
+      get camera() { return view3d.camera(); },
+      size: { width: width, height: height, ratio: ratio, canvasWidth: canvas.width, canvasHeight: canvas.height },
+      pick: (x, y) => (view === "3d" ? view3d.pick(x, y) : pick2d(x, y)),
+      project: (p) => (view === "3d" ? view3d.project(p) : project(p))
+    };
+  }
+
+  // The canvas fills the stage, at the device's pixel ratio.
+  function resize() {
+    const box = stage.getBoundingClientRect();
+    const w = Math.max(1, Math.floor(box.width)), h = Math.max(1, Math.floor(box.height));
+    const r = window.devicePixelRatio || 1;
+    if (w === width && h === height && r === ratio && canvas.width === Math.round(w * r)) return;
+    width = w; height = h; ratio = r;
+    canvas.width = Math.round(w * r);
+    canvas.height = Math.round(h * r);
+    view3d.resize(w, h, r);
+    drawPlot();
     draw();
   }
 
@@ -387,13 +628,14 @@
     if (!playing) return;
     if (last) owed += (now - last) / 1000;
     last = now;
-    while (index + 1 < frames.length) {
-      const wait = Math.max(frames[index + 1].time - frames[index].time, 0.01);
+    let next = index;
+    while (next + 1 < frames.length) {
+      const wait = Math.max(frames[next + 1].time - frames[next].time, 0.01);
       if (owed < wait) break;
       owed -= wait;
-      index++;
+      next++;
     }
-    show(index);
+    if (next !== index) showFrame(next);
     if (index + 1 >= frames.length) { setPlaying(false); return; }
     requestAnimationFrame(tick);
   }
@@ -401,76 +643,79 @@
     playing = on && frames.length > 1;
     playButton.textContent = playing ? "Pause" : "Play";
     if (playing) {
-      if (index + 1 >= frames.length) show(0);
+      if (index + 1 >= frames.length) showFrame(0);
       last = 0; owed = 0;
       requestAnimationFrame(tick);
     }
   }
 
   slider.max = String(Math.max(frames.length - 1, 0));
-  slider.addEventListener("input", () => show(Number(slider.value)));
+  slider.addEventListener("input", () => showFrame(Number(slider.value)));
   playButton.addEventListener("click", () => setPlaying(!playing));
-  document.getElementById("step").addEventListener("click", () => { setPlaying(false); show(index + 1); });
-  document.getElementById("back").addEventListener("click", () => { setPlaying(false); show(index - 1); });
-  document.getElementById("fit").addEventListener("click", () => { fit(view); draw(); });
+  $("step").addEventListener("click", () => { setPlaying(false); showFrame(index + 1); });
+  $("back").addEventListener("click", () => { setPlaying(false); showFrame(index - 1); });
+  $("fit").addEventListener("click", fitView);
+  $("follow").addEventListener("change", (e) => { follow = e.target.checked; draw(); });
   for (const b of document.querySelectorAll("[data-view]")) b.addEventListener("click", () => setView(b.dataset.view));
+  for (const box of document.querySelectorAll("[data-show]")) {
+    box.addEventListener("change", () => { show[box.dataset.show] = box.checked; draw(); });
+  }
   document.addEventListener("keydown", (e) => {
-    if (e.target === slider) return;
+    if (e.target === slider || e.target.tagName === "SELECT") return;
     if (e.key === " ") { setPlaying(!playing); e.preventDefault(); }
-    else if (e.key === "ArrowRight") { setPlaying(false); show(index + 1); }
-    else if (e.key === "ArrowLeft") { setPlaying(false); show(index - 1); }
-    else if (e.key === "Home") show(0);
-    else if (e.key === "End") show(frames.length - 1);
+    else if (e.key === "ArrowRight") { setPlaying(false); showFrame(index + 1); }
+    else if (e.key === "ArrowLeft") { setPlaying(false); showFrame(index - 1); }
+    else if (e.key === "Home") showFrame(0);
+    else if (e.key === "End") showFrame(frames.length - 1);
+    else if (e.key === "f" || e.key === "F") fitView();
   });
-  // Zoom about the pointer; pan by dragging.
+  // Zoom about the pointer; pan by dragging; a click that does not drag pins what it is on.
+  const local = (e) => { const box = canvas.getBoundingClientRect(); return [e.clientX - box.left, e.clientY - box.top]; };
   canvas.addEventListener("wheel", (e) => {
     e.preventDefault();
-    const st = state[view], rect = canvas.getBoundingClientRect();
-    const mx = e.clientX - rect.left, my = e.clientY - rect.top;
-    const u = st.cu + (mx - canvas.width / 2) / st.s, v = st.cv - (my - canvas.height / 2) / st.s;
-    const k = Math.exp(-e.deltaY * 0.0015);
-    st.s *= k;
-    st.cu = u - (mx - canvas.width / 2) / st.s;
-    st.cv = v + (my - canvas.height / 2) / st.s;
+    const st = state[view], [mx, my] = local(e);
+    const u = st.cu + (mx - width / 2) / st.s, v = st.cv - (my - height / 2) / st.s;
+    st.s *= Math.exp(-e.deltaY * 0.0015);
+    st.cu = u - (mx - width / 2) / st.s;
+    st.cv = v + (my - height / 2) / st.s;
     draw();
   }, { passive: false });
   let drag = null;
-  canvas.addEventListener("mousedown", (e) => { drag = [e.clientX, e.clientY]; canvas.style.cursor = "grabbing"; });
-  window.addEventListener("mouseup", () => { drag = null; canvas.style.cursor = "grab"; });
+  canvas.addEventListener("mousedown", (e) => { drag = { x: e.clientX, y: e.clientY, moved: false }; canvas.style.cursor = "grabbing"; });
+  window.addEventListener("mouseup", (e) => {
+    if (drag && !drag.moved && e.target === canvas) { const [x, y] = local(e); pin(pick2d(x, y)); }
+    drag = null;
+    canvas.style.cursor = "grab";
+  });
   canvas.addEventListener("mousemove", (e) => {
     const st = state[view];
     if (drag) {
-      st.cu -= (e.clientX - drag[0]) / st.s;
-      st.cv += (e.clientY - drag[1]) / st.s;
-      drag = [e.clientX, e.clientY];
-      draw();
-      return;
+      if (Math.hypot(e.clientX - drag.x, e.clientY - drag.y) > 3) drag.moved = true;
+      if (drag.moved) {
+        st.cu -= e.movementX / st.s;
+        st.cv += e.movementY / st.s;
+        draw();
+        return;
+      }
     }
-    // The tooltip: the body under the pointer, or the nearest within 12 pixels.
-    const rect = canvas.getBoundingClientRect(), mx = e.clientX - rect.left, my = e.clientY - rect.top;
-    const f = frames[index];
-    let best = null, bestDistance = 12;
-    for (const b of f ? f.bodies : []) {
-      const p = project(b.position);
-      const reach = b.shapes.length ? Math.max(...b.shapes.map((s) => Math.hypot(s.hi[views[view].u] - s.lo[views[view].u], s.hi[views[view].v] - s.lo[views[view].v]) / 2 * st.s)) : 0;
-      const d = Math.max(Math.hypot(p[0] - mx, p[1] - my) - reach, 0);
-      if (d < bestDistance || (d === 0 && best === null)) { best = b; bestDistance = d; }
-    }
-    if (!best) { tip.hidden = true; return; }
-    const fmt = (p) => p.map((x) => (x === null ? "nan" : x.toFixed(3))).join(" ");
-    tip.textContent = "body " + best.id + "\nposition " + fmt(best.position) + "\nvelocity " + fmt(best.velocity) + (best.unit ? "\nbound to unit " + best.unit : "");
-    tip.style.left = e.pageX + 14 + "px";
-    tip.style.top = e.pageY + 10 + "px";
-    tip.hidden = false;
+    const [x, y] = local(e), id = pick2d(x, y);
+    if (id !== hovered) { hovered = id; draw(); }
+    if (id === null) tip.hidden = true; else showTip(id, e.clientX, e.clientY);
   });
-  canvas.addEventListener("mouseleave", () => { tip.hidden = true; });
+  canvas.addEventListener("mouseleave", () => { tip.hidden = true; if (hovered !== null) { hovered = null; draw(); } });
 
-  setView("top");
-  show(0);
-  // "#step=N" in the address steps N frames on at once (how the page's test drives it), and
-  // "#view=side" picks a view.
+  // "#step=N" opens the page N frames on, "#view=side" (or top, front, 3d) in that view, "#pin=ID"
+  // with that body pinned.
   const options = new URLSearchParams(location.hash.slice(1));
-  if (options.has("view") && views[options.get("view")]) setView(options.get("view"));
-  const steps = Number(options.get("step") || 0);
-  for (let i = 0; i < steps; i++) document.getElementById("step").click();
+  index = Math.max(0, Math.min(frames.length - 1, Number(options.get("step") || 0)));
+  const box = stage.getBoundingClientRect();
+  width = Math.max(1, Math.floor(box.width)); height = Math.max(1, Math.floor(box.height));
+  for (const name in views) fit(name);
+  new ResizeObserver(resize).observe(stage);
+  window.addEventListener("resize", resize);
+  if (options.has("pin")) pinned = Number(options.get("pin"));
+  if (pinned !== null && bodies.includes(pinned)) plotBody.value = String(pinned);
+  resize();
+  setView(options.has("view") && (views[options.get("view")] || options.get("view") === "3d") ? options.get("view") : "top");
+  showFrame(index);
 })();

@@ -3,17 +3,19 @@
 // a field missing from the data is reported, not read as undefined.
 "use strict";
 const pageReads = {
-  frame: ["step", "time", "label", "bodies", "statics", "rays", "joints", "contacts",
+  frame: ["step", "time", "label", "line", "bodies", "statics", "rays", "joints", "contacts",
           "last_contact", "ray_test", "units", "ground"],
-  body: ["id", "position", "velocity", "unit", "shapes"],
+  body: ["id", "position", "velocity", "rotation", "angular_velocity", "enabled", "unit", "bind",
+         "shapes"],
   shape: ["kind", "position", "rotation", "size", "lo", "hi", "mesh"],
   static: ["id", "shape"],
   ray: ["id", "origin", "end", "hit"],
   joint: ["anchor", "body1", "body2"],
-  contact: ["position", "normal"],
+  contact: ["position", "normal", "body1", "body2"],
   unit: ["handle", "position", "bones"],
   bone: ["name", "position"],
-  ground: ["x0", "z0", "dx", "dz", "nx", "nz", "h"]
+  ground: ["x0", "z0", "dx", "dz", "nx", "nz", "h"],
+  note: ["frame", "text"]
 };
 
 // The run with its records as objects; throws when the data lacks a field the page reads.
@@ -45,7 +47,8 @@ function readRun(run) {
     title: run.title,
     frames: run.frames.map((f) => decode("frame", f)),
     grounds: run.grounds.map((g) => decode("ground", g)),
-    meshes: run.meshes
+    meshes: run.meshes,
+    notes: run.notes.map((n) => decode("note", n))
   };
 }
 

@@ -30,8 +30,8 @@ const last = run.frames[run.frames.length - 1];
 const reals = (line) => line.split(" ").map(Number);
 const lines = printed.trim().split("\n");
 const near = (a, b, what) => a.forEach((x, k) => assert(Math.abs(x - b[k]) < 1e-3, what + ": " + a + " vs " + b));
-near(last.bodies.find((b) => b.id === 1).position, reals(lines[lines.length - 2]), "body 1");
-near(last.bodies.find((b) => b.id === 3).position, reals(lines[lines.length - 1]), "body 3");
+near(last.bodies.find((b) => b.id === 1).position, reals(lines[lines.length - 3]), "body 1");
+near(last.bodies.find((b) => b.id === 3).position, reals(lines[lines.length - 2]), "body 3");
 assert.deepStrictEqual(last.bodies.map((b) => [b.id, b.shapes.map((s) => s.kind).join()]),
                        [[1, "box"], [2, "sphere"], [3, "capsule"]]);
 assert.deepStrictEqual(last.bodies[0].shapes[0].size, [2, 1, 3]);
@@ -50,5 +50,16 @@ assert.deepStrictEqual(last.units[0].bones.map((b) => b.name), ["Root", "Hull"])
 const ground = run.grounds[last.ground];
 assert.deepStrictEqual([ground.nx, ground.nz, ground.h.length], [33, 33, 33 * 33]);
 assert.strictEqual(ground.h[0], 0.5);
-assert.deepStrictEqual(run.frames.map((f) => f.step), [1, 2, 2]);
+// Frame 0 is the world before the first update; each frame names the line that made it.
+assert.deepStrictEqual(run.frames.map((f) => f.step), [0, 1, 2, 2]);
+assert.deepStrictEqual(run.frames.map((f) => f.line.replace(/.*\//, "")),
+                       ["page_scene.phys:33", "page_scene.phys:33", "page_scene.phys:34", ""]);
+assert.deepStrictEqual(last.bodies.map((b) => [b.enabled, b.bind, b.rotation.length,
+                                               b.angular_velocity.length]),
+                       [[true, "unit", 4, 3], [true, "", 4, 3], [true, "", 4, 3]]);
+// The capsule lies on the ground: its contacts name it and no second body.
+assert(last.contacts.some((c) => c.body1 === 3 && c.body2 === 0 || c.body1 === 0 && c.body2 === 3));
+// The refusal of the scene's last line is noted at the last frame.
+assert.deepStrictEqual(run.notes.map((n) => [n.frame, n.text.replace(/.*\//, "")]),
+                       [[3, "page_scene.phys:37: phys: get_position 9 -> not found"]]);
 console.log("page data: " + run.frames.length + " frames read back");
