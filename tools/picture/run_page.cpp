@@ -311,7 +311,11 @@ void RunPage::add(const WorldFrame& frame, uint64_t step, double time, std::stri
 
 void RunPage::note(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  notes_.push_back({frames_.size(), std::string(line)});
+  if (!notes_.empty() && notes_.back().frame == frames_.size() && notes_.back().text == line) {
+    ++notes_.back().count;
+    return;
+  }
+  notes_.push_back({frames_.size(), std::string(line), 1});
 }
 
 std::string RunPage::data(std::string_view title) const {
@@ -349,7 +353,9 @@ std::string RunPage::data(std::string_view title) const {
   json.out += ",\"notes\":";
   json.list(notes_, [&](const Note& n) {
     size_t frame = frames_.empty() ? 0 : std::min(n.frame, frames_.size() - 1);
-    record(w, k_note, PageNote{frame, n.text});
+    std::string text = n.text;
+    if (n.count > 1) text += " (" + std::to_string(n.count) + " times in a row)";
+    record(w, k_note, PageNote{frame, text});
   });
   // The grounds and meshes that the frames name, by index.
   json.out += ",\"grounds\":";

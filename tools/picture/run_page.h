@@ -40,6 +40,7 @@ class RunPage {
   struct Note {
     size_t frame;
     std::string text;
+    uint64_t count;  // identical lines in a row before the same frame
   };
   std::vector<Frame> frames_;
   std::vector<Note> notes_;

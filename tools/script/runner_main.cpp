@@ -217,10 +217,7 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
         for (auto& scene : scenes) scene->end();
       }
     } end_scenes{scenes};
-    runner.notice = [&game](std::string_view line) {
-      std::fwrite(line.data(), 1, line.size(), stderr);
-      game->note(line);
-    };
+    runner.note = [&game](std::string_view line) { game->note(line); };
     std::ofstream digests;
     if (!digest_file.empty()) {
       digests.open(digest_file, std::ios::binary);

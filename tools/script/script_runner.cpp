@@ -431,6 +431,7 @@ void ScriptRunner::warn(const Place& place, std::string_view message) {
 }
 
 void ScriptRunner::notify(std::string line) {
+  if (note) note(line);
   if (held_count_ > 0 && line == held_notice_) {
     ++held_count_;
     return;

@@ -72,6 +72,10 @@ class ScriptRunner {
   // Standard error unless set.
   std::function<void(std::string_view line)> notice;
 
+  // Told of every such line as it comes, before identical ones are folded (for a record of the
+  // run that places each line in time).
+  std::function<void(std::string_view line)> note;
+
   // Passes on the line that is held back in case the next is the same; run_script and each
   // line of run_interactive end with it.
   void flush_notices();

@@ -24,12 +24,13 @@
   };
   const show = { labels: true, velocities: false, contacts: true, joints: true, rays: true };
   let view = "top", index = 0, playing = false, hovered = null, pinned = null, follow = false;
-  let width = 1, height = 1, ratio = 1;
+  let width = 1, height = 1, ratio = 1, pointer = null;
   const state = {};  // scale and centre of each 2D view, in CSS pixels
 
   // ---- geometry of a frame ----
   function finite(p) { return p && p.every((x) => x !== null && isFinite(x)); }
-  // The extent of what frame f holds (the ground only when it holds nothing else).
+  // The extent of what frame f holds (the ground only when it holds nothing else; bodies parked
+  // beyond the world's bound left out).
   function extent(f) {
     const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
     const grow = (p) => {
@@ -37,7 +38,11 @@
       for (let k = 0; k < 3; k++) { lo[k] = Math.min(lo[k], p[k]); hi[k] = Math.max(hi[k], p[k]); }
     };
     if (f) {
-      for (const b of f.bodies) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
+      for (const b of f.bodies) {
+        if (!b.enabled) continue;
+        grow(b.position);
+        for (const s of b.shapes) { grow(s.lo); grow(s.hi); }
+      }
       for (const s of f.statics) { grow(s.shape.lo); grow(s.shape.hi); }
       for (const r of f.rays) { grow(r.origin); if (r.hit) grow(r.hit); else if (dist(r.origin, r.end) < 20) grow(r.end); }
       for (const u of f.units) grow(u.position);
@@ -597,9 +602,11 @@
   function report() {
     window.physim = {
       frame: index, frames: frames.length, view: view, hovered: hovered, pinned: pinned, follow: follow,
-      show: Object.assign({}, show), labels: labelsPlaced, plot: plot,
+      show: Object.assign({}, show), labels: labelsPlaced,
+      get plot() { return plot; },
       notes: run.notes.length, marks: marks.children.length,
       scale: view === "3d" ? null : Object.assign({}, state[view]),
+      get pointer() { return pointer; },
       get ready3d() { return view3d.ready(); },
       get camera() { return view3d.camera(); },
       size: { width: width, height: height, ratio: ratio, canvasWidth: canvas.width, canvasHeight: canvas.height },
@@ -699,6 +706,7 @@
       }
     }
     const [x, y] = local(e), id = pick2d(x, y);
+    pointer = [x, y];
     if (id !== hovered) { hovered = id; draw(); }
     if (id === null) tip.hidden = true; else showTip(id, e.clientX, e.clientY);
   });

@@ -223,7 +223,7 @@ function pageView3d(canvas, overlay, run, hooks) {
     const lo = [Infinity, Infinity, Infinity], hi = [-Infinity, -Infinity, -Infinity];
     const grow = (p) => { if (p && p.every((x) => x !== null && isFinite(x))) for (let k = 0; k < 3; k++) { lo[k] = Math.min(lo[k], p[k]); hi[k] = Math.max(hi[k], p[k]); } };
     if (f) {
-      for (const b of f.bodies) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
+      for (const b of f.bodies) if (b.enabled) { grow(b.position); for (const s of b.shapes) { grow(s.lo); grow(s.hi); } }
       for (const s of f.statics) { grow(s.shape.lo); grow(s.shape.hi); }
       for (const u of f.units) grow(u.position);
     }
