@@ -601,7 +601,9 @@
   // What the page shows, for tests and for the console.
   function report() {
     window.physim = {
-      frame: index, frames: frames.length, view: view, hovered: hovered, pinned: pinned, follow: follow,
+      frame: index, frames: frames.length, view: view, follow: follow,
+      get hovered() { return hovered; },
+      get pinned() { return pinned; },
       show: Object.assign({}, show), labels: labelsPlaced,
       get plot() { return plot; },
       notes: run.notes.length, marks: marks.children.length,
@@ -688,7 +690,10 @@
     draw();
   }, { passive: false });
   let drag = null;
-  canvas.addEventListener("mousedown", (e) => { drag = { x: e.clientX, y: e.clientY, moved: false }; canvas.style.cursor = "grabbing"; });
+  canvas.addEventListener("mousedown", (e) => {
+    drag = { x: e.clientX, y: e.clientY, lastX: e.clientX, lastY: e.clientY, moved: false };
+    canvas.style.cursor = "grabbing";
+  });
   window.addEventListener("mouseup", (e) => {
     if (drag && !drag.moved && e.target === canvas) { const [x, y] = local(e); pin(pick2d(x, y)); }
     drag = null;
@@ -698,9 +703,12 @@
     const st = state[view];
     if (drag) {
       if (Math.hypot(e.clientX - drag.x, e.clientY - drag.y) > 3) drag.moved = true;
+      const dx = e.clientX - drag.lastX, dy = e.clientY - drag.lastY;
+      drag.lastX = e.clientX;
+      drag.lastY = e.clientY;
       if (drag.moved) {
-        st.cu -= e.movementX / st.s;
-        st.cv += e.movementY / st.s;
+        st.cu -= dx / st.s;
+        st.cv += dy / st.s;
         draw();
         return;
       }

@@ -252,7 +252,7 @@ function pageView3d(canvas, overlay, run, hooks) {
   const local = (e) => { const box = canvas.getBoundingClientRect(); return [e.clientX - box.left, e.clientY - box.top]; };
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   canvas.addEventListener("mousedown", (e) => {
-    drag = { x: e.clientX, y: e.clientY, moved: false, pan: e.button === 2 || e.shiftKey };
+    drag = { x: e.clientX, y: e.clientY, lastX: e.clientX, lastY: e.clientY, moved: false, pan: e.button === 2 || e.shiftKey };
   });
   window.addEventListener("mouseup", (e) => {
     if (drag && !drag.moved && e.target === canvas && e.button === 0) { const [x, y] = local(e); hooks.onPick(pick(x, y)); }
@@ -261,16 +261,20 @@ function pageView3d(canvas, overlay, run, hooks) {
   canvas.addEventListener("mousemove", (e) => {
     if (drag) {
       if (Math.hypot(e.clientX - drag.x, e.clientY - drag.y) > 3) drag.moved = true;
+      // The pointer's move since the last event (movementX is not given by every input).
+      const dx = e.clientX - drag.lastX, dy = e.clientY - drag.lastY;
+      drag.lastX = e.clientX;
+      drag.lastY = e.clientY;
       if (drag.moved) {
         if (drag.pan) {
           // Along the camera's right and up, by as much as the pointer moved at the target.
           const k = 2 * orbit.distance * Math.tan(fov / 2 * Math.PI / 180) / height;
           const right = new THREE.Vector3().setFromMatrixColumn(camera.matrixWorld, 0);
           const up = new THREE.Vector3().setFromMatrixColumn(camera.matrixWorld, 1);
-          orbit.target = orbit.target.map((t, i) => t - (right.getComponent(i) * e.movementX - up.getComponent(i) * e.movementY) * k);
+          orbit.target = orbit.target.map((t, i) => t - (right.getComponent(i) * dx - up.getComponent(i) * dy) * k);
         } else {
-          orbit.yaw -= e.movementX * 0.008;
-          orbit.pitch = Math.max(-1.55, Math.min(1.55, orbit.pitch + e.movementY * 0.008));
+          orbit.yaw -= dx * 0.008;
+          orbit.pitch = Math.max(-1.55, Math.min(1.55, orbit.pitch + dy * 0.008));
         }
         render();
         return;
