@@ -1,6 +1,5 @@
 # The page of physim --html in a real browser: Debian's chromium, headless, loads the page of an
-# example, which steps STEPS frames on ("#step=N"), and the test reads back the page's own frame
-# counter, takes a screenshot that must show something (PNG_CONTENT), and finds no error on the
+# example at frame STEPS ("#step=N"), and the test reads back the page's own frame counter, takes a screenshot that must show something (PNG_CONTENT), and finds no error on the
 # page or in the browser's console. scripts/setup installs chromium.
 cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${CHROMIUM}")
@@ -16,8 +15,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "physim --html failed (${status}):\n${errors}")
 endif()
 file(READ "${dir}/page.html" page)
-if(page MATCHES "<script[^>]* src=|<link[^>]* href=|https?://")
-  message(FATAL_ERROR "the page reaches outside itself (an external script, style or address)")
+# (The page's tests in chromium also fail on any request the page makes.)
+if(page MATCHES "<script[^>]* src=|<link[^>]* href=|<img[^>]* src=|url\\(")
+  message(FATAL_ERROR "the page reaches outside itself (an external script, style or image)")
 endif()
 set(browser "${CHROMIUM}" --headless --no-sandbox --disable-gpu --no-first-run
     --user-data-dir=${dir}/profile --window-size=1000,800 --enable-logging=stderr --v=0)
@@ -27,7 +27,7 @@ execute_process(COMMAND ${browser} --dump-dom "${url}" OUTPUT_VARIABLE dom ERROR
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "chromium failed (${status}):\n${log}")
 endif()
-math(EXPR shown "${STEPS} + 1")
+set(shown "${STEPS}")
 if(NOT dom MATCHES "<span id=\"frame\">frame ${shown} of ([0-9]+)</span>")
   string(REGEX MATCH "<span id=\"frame\">[^<]*</span>" counter "${dom}")
   message(FATAL_ERROR "after ${STEPS} steps the page's frame counter reads '${counter}', not "
