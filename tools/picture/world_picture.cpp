@@ -77,6 +77,20 @@ void z_range(const FrameGround& g, double lo, double hi, int* first, int* last) 
   *last = sample_index(std::ceil((g.z(0) - lo) / g.spacing), g.nz);
 }
 
+// The ground's height at world (x, z): bilinear between the four samples around it, the edge's
+// value beyond the samples.
+double ground_section_height(const FrameGround& g, double x, double z) {
+  auto clamp_to = [](double at, int n) {
+    return std::isfinite(at) ? std::clamp(at, 0.0, n - 1.0) : 0.0;
+  };
+  double fi = clamp_to((x - g.x(0)) / g.spacing, g.nx),
+         fj = clamp_to((g.z(0) - z) / g.spacing, g.nz);
+  int i = std::min(static_cast<int>(fi), g.nx - 2), j = std::min(static_cast<int>(fj), g.nz - 2);
+  double a = fi - i, b = fj - j;
+  return (g.height(i, j) * (1 - a) + g.height(i + 1, j) * a) * (1 - b) +
+         (g.height(i, j + 1) * (1 - a) + g.height(i + 1, j + 1) * a) * b;
+}
+
 // The tick distance for a range: 1, 2 or 5 times a power of ten, about eight ticks across.
 double nice_tick(double range) {
   double raw = std::max(range, 1e-3) / 8;
@@ -155,11 +169,37 @@ class Painter {
   std::string paint(std::string_view title);
 
  private:
-  enum class View { top, side };
+  enum class View { top, side, front };
 
   PicturePoint project(View view, Vec3 p) const {
-    return view == View::top ? layout_.top_view(p.x, p.z) : layout_.side_view(p.x, p.y);
+    switch (view) {
+      case View::top: return layout_.top_view(p.x, p.z);
+      case View::side: return layout_.side_view(p.x, p.y);
+      case View::front: return layout_.front_view(p.z, p.y);
+    }
+    return {};
   }
+  // The view's rectangle in the picture: left, top, width, height.
+  struct Box {
+    double left, top, width, height;
+  };
+  Box box(View view) const {
+    switch (view) {
+      case View::top:
+        return {layout_.left, layout_.top_y, layout_.view_width(), layout_.top_height()};
+      case View::side:
+        return {layout_.left, layout_.side_y, layout_.view_width(), layout_.side_height()};
+      case View::front:
+        return {layout_.front_left, layout_.side_y, layout_.front_width(), layout_.side_height()};
+    }
+    return {};
+  }
+  static const char* name(View view) {
+    return view == View::top ? "top" : view == View::side ? "side" : "front";
+  }
+  // Where side and front views cut the ground: world z and x through the middle of the bodies
+  // (of everything shown when there is no body).
+  double section(View view) const;
   void frame(View view, std::string_view label);
   void ground(View view);
   void shape(View view, const FrameShape& shape, bool on_body);
@@ -214,32 +254,32 @@ void Painter::text(PicturePoint p, std::string_view words, const char* extra) {
 
 void Painter::frame(View view, std::string_view label) {
   const WorldExtent& s = layout_.shown;
+  int across = view == View::front ? 2 : 0;
   int vertical = view == View::top ? 2 : 1;
-  double top = view == View::top ? layout_.top_y : layout_.side_y;
-  double height = view == View::top ? layout_.top_height() : layout_.side_height();
-  double right = layout_.left + layout_.view_width();
-  text({layout_.left, top - 8}, label, " font-weight=\"bold\"");
-  out_ += "<rect x=\"" + num(layout_.left) + "\" y=\"" + num(top) + "\" width=\"" +
-          num(layout_.view_width()) + "\" height=\"" + num(height) +
-          "\" fill=\"white\" stroke=\"#444\"/>\n";
+  Box b = box(view);
+  double top = b.top, height = b.height, right = b.left + b.width;
+  text({b.left, top - 8}, label, " font-weight=\"bold\"");
+  out_ += "<rect x=\"" + num(b.left) + "\" y=\"" + num(top) + "\" width=\"" + num(b.width) +
+          "\" height=\"" + num(height) + "\" fill=\"white\" stroke=\"#444\"/>\n";
   // Grid lines and tick labels at every tick; the ticks are whole multiples of layout_.tick.
   auto ticks = [&](int axis_index, auto&& draw) {
     long long first = std::llround(s.lo[axis_index] / layout_.tick);
     long long last = std::llround(s.hi[axis_index] / layout_.tick);
     for (long long t = first; t <= last; ++t) draw(t * layout_.tick);
   };
-  ticks(0, [&](double x) {
-    double px = layout_.left + (x - s.lo[0]) * layout_.scale;
+  ticks(across, [&](double u) {
+    double px = b.left + (u - s.lo[across]) * layout_.scale;
     line({px, top}, {px, top + height}, k_grid_line, 1);
-    text({px, top + height + 14}, num(x), " text-anchor=\"middle\"");
+    text({px, top + height + 14}, num(u), " text-anchor=\"middle\"");
   });
   ticks(vertical, [&](double v) {
     double py = top + (s.hi[vertical] - v) * layout_.scale;
-    line({layout_.left, py}, {right, py}, k_grid_line, 1);
-    text({layout_.left - 5, py + 4}, num(v), " text-anchor=\"end\"");
+    line({b.left, py}, {right, py}, k_grid_line, 1);
+    text({b.left - 5, py + 4}, num(v), " text-anchor=\"end\"");
   });
-  text({right, top + height + 28}, "x", " text-anchor=\"end\" font-style=\"italic\"");
-  text({layout_.left - 40, top + 12}, view == View::top ? "z" : "y", " font-style=\"italic\"");
+  text({right, top + height + 28}, across == 2 ? "z" : "x",
+       " text-anchor=\"end\" font-style=\"italic\"");
+  text({b.left - 40, top + 12}, view == View::top ? "z" : "y", " font-style=\"italic\"");
 }
 
 void Painter::ground(View view) {
@@ -258,17 +298,35 @@ void Painter::ground(View view) {
       hi = std::max(hi, g.height(i, j));
     }
   }
-  if (view == View::side) {
-    // The silhouette: the highest sample of each column across the shown depth.
+  if (view != View::top) {
+    // The section through the plane of the bodies: z = depth in the side view, x = depth in the
+    // front view, heights between samples along the line.
+    double depth = section(view);
+    bool side = view == View::side;
+    int first = side ? i0 : j0, last = side ? i1 : j1, step = side ? di : dj;
+    auto point = [&](int k) {
+      double u = side ? g.x(k) : g.z(k);
+      double h = side ? ground_section_height(g, u, depth) : ground_section_height(g, depth, u);
+      return side ? Vec3{u, h, depth} : Vec3{depth, h, u};
+    };
+    auto floor_under = [&](int k) {
+      Vec3 p = point(k);
+      p.y = s.lo[1] - 1e3;
+      return project(view, p);
+    };
     std::vector<PicturePoint> outline;
-    outline.push_back(layout_.side_view(g.x(i0), s.lo[1] - 1e3));
-    for (int i = i0; i <= i1; i += di) {
-      double top = -1e30;
-      for (int j = j0; j <= j1; j += dj) top = std::max(top, g.height(i, j));
-      outline.push_back(layout_.side_view(g.x(i), top));
+    outline.push_back(floor_under(first));
+    int end = first;
+    for (int k = first; k <= last; k += step) {
+      outline.push_back(project(view, point(k)));
+      end = k;
     }
-    outline.push_back(layout_.side_view(g.x(i1 - (i1 - i0) % di), s.lo[1] - 1e3));
+    outline.push_back(floor_under(end));
     polygon(outline, k_ground_fill, k_ground_line);
+    Box b = box(view);
+    text({b.left + b.width - 4, b.top + 14},
+         std::string("ground cut at ") + (side ? "z = " : "x = ") + num(depth),
+         " text-anchor=\"end\" fill=\"#5f9e4f\"");
     return;
   }
   // The ground's area, and contour lines where it is not flat.
@@ -364,6 +422,22 @@ void Painter::shape(View view, const FrameShape& shape, bool on_body) {
       return;
     }
   }
+}
+
+double Painter::section(View view) const {
+  int axis_index = view == View::side ? 2 : 0;
+  double lo = 1e30, hi = -1e30;
+  for (const FrameBody& body : frame_.bodies) {
+    double p = body.position[axis_index];
+    if (!std::isfinite(p)) continue;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  }
+  if (lo > hi) {
+    lo = layout_.shown.lo[axis_index];
+    hi = layout_.shown.hi[axis_index];
+  }
+  return (lo + hi) / 2;
 }
 
 // Joints: a line from each body to the anchor, and the anchor as a ring.
@@ -496,19 +570,19 @@ std::string Painter::paint(std::string_view title) {
       "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
       "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\"" +
       std::string(k_contact_line) + "\"/></marker>\n";
-  for (View view : {View::top, View::side}) {
-    double top = view == View::top ? layout_.top_y : layout_.side_y;
-    double height = view == View::top ? layout_.top_height() : layout_.side_height();
-    out_ += "<clipPath id=\"" + std::string(view == View::top ? "top" : "side") + "\"><rect x=\"" +
-            num(layout_.left) + "\" y=\"" + num(top) + "\" width=\"" + num(layout_.view_width()) +
-            "\" height=\"" + num(height) + "\"/></clipPath>\n";
+  for (View view : {View::top, View::side, View::front}) {
+    Box b = box(view);
+    out_ += "<clipPath id=\"" + std::string(name(view)) + "\"><rect x=\"" + num(b.left) +
+            "\" y=\"" + num(b.top) + "\" width=\"" + num(b.width) + "\" height=\"" + num(b.height) +
+            "\"/></clipPath>\n";
   }
   out_ += "</defs>\n";
   text({layout_.left, 22}, title, " font-size=\"15\"");
-  for (View view : {View::top, View::side}) {
-    frame(view, view == View::top ? "top view: x right, z up (game X and Y as on the map)"
-                                  : "side view: x right, y up (height)");
-    out_ += std::string("<g clip-path=\"url(#") + (view == View::top ? "top" : "side") + ")\">\n";
+  for (View view : {View::top, View::side, View::front}) {
+    frame(view, view == View::top    ? "top view: x right, z up (game X and Y as on the map)"
+                : view == View::side ? "side view: x right, y up (height)"
+                                     : "front view: z right, y up");
+    out_ += std::string("<g clip-path=\"url(#") + name(view) + ")\">\n";
     ground(view);
     // Static geometry first, so that bodies resting on it stay in front.
     for (const FrameStatic& geom : frame_.statics) shape(view, geom.shape, false);
@@ -632,7 +706,9 @@ PictureLayout picture_layout(const WorldExtent& extent, int view_width, int max_
   layout.left = k_left;
   layout.top_y = k_title;
   layout.side_y = k_title + layout.top_height() + k_gap;
-  layout.width = static_cast<int>(std::ceil(k_left + layout.view_width() + k_right));
+  // The front view beside the side view, past the side view's axis labels and its own.
+  layout.front_left = k_left + layout.view_width() + k_left;
+  layout.width = static_cast<int>(std::ceil(layout.front_left + layout.front_width() + k_right));
   layout.width = std::max(layout.width, k_min_width);  // room for the legend
   layout.height = static_cast<int>(std::ceil(layout.side_y + layout.side_height() + k_bottom));
   return layout;

@@ -1,8 +1,10 @@
 // Pictures of the physics world as SVG: a top view (world X to the right, world Z up, as the game
-// map shows game X and Y) above a side view (world X to the right, world Y up), both to one scale
-// with axes in world units. They show every geom of the space (bodies' shapes with their ids and
-// how round ones are turned, static boxes and trimeshes), joints, the game's units and bones, the
-// terrain ground, rays with their hits and the last contact, drawn from a WorldFrame.
+// map shows game X and Y) above a side view (world X to the right, world Y up), and a front view
+// (world Z to the right, world Y up) beside the side view at its height, all to one scale with
+// axes in world units. Side and front views cut the ground through the plane of the bodies. They
+// show every geom of the space (bodies' shapes with their ids and how round ones are turned, static
+// boxes and trimeshes), joints, the game's units and bones, the terrain ground, rays with their
+// hits and the last contact, drawn from a WorldFrame.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +38,15 @@ struct PicturePoint {
   double x, y;
 };
 
-// Where the two views lie in the picture and how world units map to pixels.
+// Where the three views lie in the picture and how world units map to pixels.
 struct PictureLayout {
-  WorldExtent shown;  // the extent of the views, rounded out to whole ticks
-  double tick = 1;    // world units between ticks
-  double scale = 1;   // pixels per world unit, the same in both views and on every axis
-  double left = 0;    // pixel x of shown.lo[0] in both views
-  double top_y = 0;   // pixel y of the top view's upper edge (world z = shown.hi[2])
-  double side_y = 0;  // pixel y of the side view's upper edge (world y = shown.hi[1])
+  WorldExtent shown;      // the extent of the views, rounded out to whole ticks
+  double tick = 1;        // world units between ticks
+  double scale = 1;       // pixels per world unit, the same in both views and on every axis
+  double left = 0;        // pixel x of shown.lo[0] in both views
+  double top_y = 0;       // pixel y of the top view's upper edge (world z = shown.hi[2])
+  double side_y = 0;      // pixel y of the side and front views' upper edge (world y = shown.hi[1])
+  double front_left = 0;  // pixel x of the front view's left edge (world z = shown.lo[2])
   int width = 0, height = 0;
 
   PicturePoint top_view(double x, double z) const {
@@ -52,6 +55,10 @@ struct PictureLayout {
   PicturePoint side_view(double x, double y) const {
     return {left + (x - shown.lo[0]) * scale, side_y + (shown.hi[1] - y) * scale};
   }
+  PicturePoint front_view(double z, double y) const {
+    return {front_left + (z - shown.lo[2]) * scale, side_y + (shown.hi[1] - y) * scale};
+  }
+  double front_width() const { return (shown.hi[2] - shown.lo[2]) * scale; }
   double view_width() const { return (shown.hi[0] - shown.lo[0]) * scale; }
   double top_height() const { return (shown.hi[2] - shown.lo[2]) * scale; }
   double side_height() const { return (shown.hi[1] - shown.lo[1]) * scale; }

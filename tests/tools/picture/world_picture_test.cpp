@@ -123,6 +123,11 @@ TEST_F(WorldPictureTest, bodies_are_drawn_at_their_positions_to_scale) {
   expect_colour(image, layout.side_view(3, 2 + out), k_white, "above the box");
   expect_colour(image, layout.side_view(3, 2 - out), k_white, "between box and slab");
 
+  expect_colour(image, layout.front_view(-4, 2), k_body, "box from the front");
+  expect_colour(image, layout.front_view(-4 + out, 2.2), k_white, "beside the box from the front");
+  expect_colour(image, layout.front_view(1, 5 + in), k_body, "sphere's top from the front");
+  expect_colour(image, layout.front_view(-1, 5), k_white, "where z is mirrored, from the front");
+
   expect_colour(image, layout.top_view(-2, 1), k_body, "sphere from above");
   expect_colour(image, layout.side_view(-2, 5 + in), k_body, "sphere's top from the side");
   expect_colour(image, layout.side_view(-1.8, 5 + out), k_white, "above the sphere");
@@ -132,6 +137,29 @@ TEST_F(WorldPictureTest, bodies_are_drawn_at_their_positions_to_scale) {
   expect_colour(image, layout.side_view(3, -0.5), k_static, "slab from the side");
   expect_colour(image, layout.side_view(3.3, -1.6), k_white, "below the slab");
   expect_colour(image, layout.side_view(-3.3, 2.2), k_white, "where x is mirrored");
+}
+
+// Side and front views cut the ground through the plane of the bodies: a ball in a valley in
+// front of a ridge is not buried under the ridge's height, and the front view shows the ridge
+// beside the valley.
+TEST_F(WorldPictureTest, side_and_front_views_cut_the_ground_through_the_bodies) {
+  // A ridge 3 world units high (384 game units) where world z > 0.78 (game y > 100), flat 0
+  // elsewhere; the ball rests in the valley in front of it.
+  game().set_terrain([](float, float y) { return y > 100 ? 384.0f : 0.0f; });
+  ok("build_ground 2048 2048 64");
+  ok("create_body 1");
+  ok("set_shape_sphere 1 0.5");
+  ok("set_position 1 0 0.5 0.2");
+  PictureLayout layout = picture_layout(world_extent(ctx()));
+  Image image = render(world_picture_svg(ctx(), layout, "valley"), "valley");
+  const Colour ground{0xd5, 0xeb, 0xcb};
+  expect_colour(image, layout.side_view(0, 0.5), k_body, "the ball from the side");
+  expect_colour(image, layout.side_view(0.7, 1.7), k_white,
+                "above the valley's floor, from the side");
+  expect_colour(image, layout.side_view(0.7, -0.3), ground, "under the valley's floor");
+  expect_colour(image, layout.front_view(0.2, 0.5), k_body, "the ball from the front");
+  expect_colour(image, layout.front_view(-0.7, 1.7), k_white, "the valley from the front");
+  expect_colour(image, layout.front_view(1.3, 1.7), ground, "the ridge from the front");
 }
 
 TEST(picture_layout, both_views_share_one_scale_and_fit_the_height) {

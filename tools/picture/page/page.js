@@ -190,8 +190,12 @@
   function sectionDepth(f) {
     const v = views[view], b = bodyOf(f, pinned);
     if (b) return b.position[v.w];
-    const e = extent(f);
-    return (e.lo[v.w] + e.hi[v.w]) / 2;
+    let lo = Infinity, hi = -Infinity;
+    for (const body of f.bodies) {
+      if (body.enabled && finite(body.position)) { lo = Math.min(lo, body.position[v.w]); hi = Math.max(hi, body.position[v.w]); }
+    }
+    if (!isFinite(lo)) { const e = extent(f); lo = e.lo[v.w]; hi = e.hi[v.w]; }
+    return (lo + hi) / 2;
   }
   function drawGround(f, gr, labels) {
     const h = (i, j) => gr.h[i * gr.nz + j];
@@ -245,6 +249,12 @@
     gradient.addColorStop(0, "rgb(" + shade(1).join(",") + ")");
     gradient.addColorStop(1, "rgb(" + shade(0).join(",") + ")");
     fillOutline({ kind: "polygon", points: outline }, gradient, colours.groundEdge);
+    g.font = "11px sans-serif";
+    g.fillStyle = colours.groundEdge;
+    g.textAlign = "right";
+    g.textBaseline = "top";
+    g.fillText("ground cut at " + (view === "side" ? "z" : "x") + " = " + +depth.toFixed(3), width - 6, 22);
+    g.textAlign = "left";
   }
 
   // Places labels beside their anchors so that no two overlap: above when free, else right,
