@@ -51,12 +51,12 @@ void LabelPlacer::keep(const LabelBox& box) {
   for_cells(box, [&](size_t cell) { cells_[cell].push_back(index); });
 }
 
-LabelBox LabelPlacer::place(double x, double y, double gap, double width, double height) {
+std::optional<LabelBox> LabelPlacer::place(double x, double y, double gap, double width,
+                                           double height) {
   // Directions around the anchor, in order of preference: above, right, below, left, corners.
   constexpr double k_directions[][2] = {{0, -1}, {1, 0},   {0, 1}, {-1, 0},
                                         {1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
   constexpr int k_rings = 4;
-  LabelBox first{};
   for (int ring = 0; ring < k_rings; ++ring) {
     double d = gap + ring * height;
     for (const auto& dir : k_directions) {
@@ -64,16 +64,14 @@ LabelBox LabelPlacer::place(double x, double y, double gap, double width, double
       double left = dir[0] > 0 ? x + d : dir[0] < 0 ? x - d - width : x - width / 2;
       double top = dir[1] > 0 ? y + d : dir[1] < 0 ? y - d - height : y - height / 2;
       LabelBox box{left, top, width, height};
-      if (ring == 0 && &dir == &k_directions[0]) first = box;
       if (free(box)) {
         keep(box);
         return box;
       }
     }
   }
-  // No free place: above it all the same, and not kept, so that what is placed stays a set of
-  // boxes that do not overlap and a crowded picture costs no more per label.
-  return first;
+  // No free place: the label is left out, and a crowded picture costs no more per label.
+  return std::nullopt;
 }
 
 }  // namespace phys

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace phys {
@@ -19,8 +20,9 @@ class LabelPlacer {
 
   // The box for a label of the given size beside the anchor, `gap` pixels off it: above it when
   // that place is free, else the first free one of right, below, left and the corners, further
-  // out step by step; where all are taken, above it (overlapping, and not counted as taken).
-  LabelBox place(double anchor_x, double anchor_y, double gap, double width, double height);
+  // out step by step; none where all are taken: that label is left out, so that no two overlap.
+  std::optional<LabelBox> place(double anchor_x, double anchor_y, double gap, double width,
+                                double height);
 
  private:
   bool free(const LabelBox& box) const;

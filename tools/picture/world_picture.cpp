@@ -508,10 +508,11 @@ void Painter::contact(View view) {
 void Painter::labels(View view) {
   LabelPlacer placer(layout_.width, layout_.height);
   auto place = [&](PicturePoint anchor, double gap, const std::string& words, const char* colour) {
-    LabelBox box =
+    std::optional<LabelBox> box =
         placer.place(anchor.x, anchor.y, gap, 7.2 * static_cast<double>(words.size()), 12);
+    if (!box) return;  // no free place: left out rather than covering another
     std::string style = " font-weight=\"bold\" fill=\"" + std::string(colour) + "\"";
-    text({box.x, box.y + box.height - 2}, words, style.c_str());
+    text({box->x, box->y + box->height - 2}, words, style.c_str());
   };
   auto top_of = [&](const FrameShape& shape) {
     // Above the shape, so the label never covers it.

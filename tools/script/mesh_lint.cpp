@@ -33,7 +33,9 @@ std::vector<MeshWarning> lint_mesh_text(std::string_view mesh_text) {
       size_t second = slash == std::string_view::npos ? slash : first.find('/', slash + 1);
       if (second == std::string_view::npos || second + 1 >= first.size()) {
         warnings.push_back(
-            {number, "a face without a normal at its first corner (V//N): its normal is zero"});
+            {number,
+             "a face without a normal at its first corner (V//N): the plug-in refuses the "
+             "mesh, and load_trimesh replies -1"});
       }
     }
     ++number;

@@ -14,7 +14,7 @@ struct MeshWarning {
 };
 
 // Faces with more than three corners (only the first triangle is built), faces whose first corner
-// names no normal (the triangle's normal is then zero), and two blanks in a row (an empty token:
+// names no normal (the plug-in refuses such a mesh), and two blanks in a row (an empty token:
 // a coordinate that fails the load, a corner without a vertex).
 std::vector<MeshWarning> lint_mesh_text(std::string_view mesh_text);
 

@@ -547,9 +547,12 @@ void ScriptRunner::terrain_directive(std::string_view rest, const Line& line) {
   if (kind == "noise") {
     double amplitude;
     uint32_t seed;
+    // The amplitude is a 32-bit real, as the game's heights are: one beyond its range is refused.
     if (!read_number(next_word(rest), &amplitude) || !read_handle(next_word(rest), &seed) ||
-        !next_word(rest).empty()) {
-      fail(line, "usage: @terrain noise AMPLITUDE SEED, SEED from 0 to 4294967295");
+        !next_word(rest).empty() || !std::isfinite(static_cast<float>(amplitude))) {
+      fail(line,
+           "usage: @terrain noise AMPLITUDE SEED, AMPLITUDE from -3.4e38 to 3.4e38, SEED from 0 "
+           "to 4294967295");
     }
     game_.set_terrain(noise_terrain(static_cast<float>(amplitude), seed));
     return;

@@ -127,7 +127,9 @@ Terrain load_pgm_terrain(std::string_view bytes, const std::string& name, float 
 Terrain noise_terrain(float amplitude, uint32_t seed) {
   return [amplitude, seed](float x, float y) {
     // An integer hash of the rounded position (the finaliser of MurmurHash3), then its top 24
-    // bits as a fraction: exact in a float, so both builds compute the same heights.
+    // bits as a fraction: exact in a float, so both builds compute the same heights. The fraction
+    // (below 1) is taken before the amplitude, so that any finite amplitude gives finite heights
+    // from 0 to it; the product is the same as the amplitude times the bits, then scaled.
     uint32_t h = seed ^ static_cast<uint32_t>(static_cast<int32_t>(std::lround(x))) * 0x9E3779B1u;
     h ^= static_cast<uint32_t>(static_cast<int32_t>(std::lround(y))) * 0x85EBCA77u;
     h ^= h >> 16;
@@ -135,7 +137,7 @@ Terrain noise_terrain(float amplitude, uint32_t seed) {
     h ^= h >> 13;
     h *= 0xC2B2AE35u;
     h ^= h >> 16;
-    return amplitude * static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+    return amplitude * (static_cast<float>(h >> 8) * (1.0f / 16777216.0f));
   };
 }
 

@@ -376,8 +376,14 @@ TEST(script_runner, interactive_blocks_wait_for_their_end) {
   EXPECT_EQ(printed_before_read[8], std::string("ok\n").size()) << "the block runs at its @end";
 }
 
+constexpr const char* k_noise_usage =
+    "usage: @terrain noise AMPLITUDE SEED, AMPLITUDE from -3.4e38 to 3.4e38, SEED from 0 to "
+    "4294967295";
+
 // Every directive argument is checked: counts and handles are whole numbers in range, numbers
-// finite, cell sizes and scales positive, and a heightmap's header agrees with its data.
+// finite (a noise amplitude within a 32-bit real), cell sizes and scales positive, and a
+// heightmap's header agrees with its data.
+
 TEST(script_runner, directive_arguments_are_checked) {
   const std::string repeat_usage = "usage: @repeat COUNT [HOST-STRING], COUNT from 1 to 1000000000";
   const std::string pgm_usage =
@@ -398,9 +404,10 @@ TEST(script_runner, directive_arguments_are_checked) {
        "usage: @callback HANDLE HOST-STRING, HANDLE from 0 to 4294967295"},
       {"@terrain flat nan\n", "not a finite number: 'nan'"},
       {"@terrain plane 1 inf 0\n", "not a finite number: 'inf'"},
-      {"@terrain noise nan 3\n", "usage: @terrain noise AMPLITUDE SEED, SEED from 0 to 4294967295"},
-      {"@terrain noise 8 -1\n", "usage: @terrain noise AMPLITUDE SEED, SEED from 0 to 4294967295"},
-      {"@terrain noise 8 2.5\n", "usage: @terrain noise AMPLITUDE SEED, SEED from 0 to 4294967295"},
+      {"@terrain noise nan 3\n", k_noise_usage},
+      {"@terrain noise 8 -1\n", k_noise_usage},
+      {"@terrain noise 8 2.5\n", k_noise_usage},
+      {"@terrain noise 3.5e38 1\n", k_noise_usage},  // beyond a 32-bit real
       {"@unit 7 nan 0 first Root\n", "usage: @unit HANDLE X Y first NAME... [second NAME...]"},
       {"@terrain pgm hill.pgm 1 0\n", pgm_usage},
       {"@terrain pgm hill.pgm 1 nan\n", pgm_usage},
@@ -472,12 +479,12 @@ TEST(script_runner, mesh_lint_warns_at_the_line) {
       run.notices,
       "scene/quad.obj:6: warning: a face with 4 corners: only the triangle of its first "
       "three is built\n"
-      "scene/quad.obj:7: warning: a face without a normal at its first corner (V//N): its "
-      "normal is zero\n"
+      "scene/quad.obj:7: warning: a face without a normal at its first corner (V//N): the "
+      "plug-in refuses the mesh, and load_trimesh replies -1\n"
       "scene/quad.obj:8: warning: two blanks in a row: the plug-in reads an empty value there\n"
       "scene/main.phys:2: phys: load_trimesh -> -1\n"
-      "scene/main.phys:5: warning: a face without a normal at its first corner (V//N): its "
-      "normal is zero\n"
+      "scene/main.phys:5: warning: a face without a normal at its first corner (V//N): the "
+      "plug-in refuses the mesh, and load_trimesh replies -1\n"
       "scene/main.phys:6: warning: a face with 9 corners: only the triangle of its first "
       "three is built\n"
       "scene/main.phys:3: phys: load_trimesh -> -1\n");
