@@ -687,6 +687,7 @@
     else if (e.key === "Home") showFrame(0);
     else if (e.key === "End") showFrame(frames.length - 1);
     else if (e.key === "f" || e.key === "F") fitView();
+    else if (e.key === "Escape") pin(null);
   });
   // Zoom about the pointer; pan by dragging; a click that does not drag pins what it is on.
   const local = (e) => { const box = canvas.getBoundingClientRect(); return [e.clientX - box.left, e.clientY - box.top]; };

@@ -70,6 +70,11 @@ d.main(async (b) => {
   await tab.mouse.click(ox + 5, oy + 5);
   assert.strictEqual((await d.state(tab)).pinned, null);
   assert.match(await tab.$eval("#pinned", (e) => e.textContent), /Click a body to pin it/);
+  // Escape lets go too.
+  await tab.mouse.click(...await at(body(1, 1).position));
+  assert.strictEqual((await d.state(tab)).pinned, 1);
+  await key("Escape");
+  assert.strictEqual((await d.state(tab)).pinned, null);
 
   // Follow keeps the pinned, rolling capsule in the middle of the view, frame after frame.
   await tab.mouse.click(...await at(body(1, 3).position));
