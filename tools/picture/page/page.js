@@ -273,11 +273,16 @@
       return hit;
     };
     const directions = [[0, -1], [1, 0], [0, 1], [-1, 0], [1, -1], [-1, -1], [1, 1], [-1, 1]];
-    let placed = 0;
+    let placed = 0, font = "";
+    // Setting a font and measuring text cost more than the rest: each once per font and text.
+    const setFont = (f) => { if (f !== font) { g.font = f; font = f; } };
     for (const l of labels) {
       if (l.at[0] < -50 || l.at[1] < -50 || l.at[0] > width + 50 || l.at[1] > height + 50) continue;
-      g.font = (l.small ? "11px" : "bold 12px") + " sans-serif";
-      const w = g.measureText(l.text).width, h = l.small ? 11 : 12;
+      const f = (l.small ? "11px" : "bold 12px") + " sans-serif";
+      setFont(f);
+      const key = f + "|" + l.text;
+      if (!textWidths.has(key)) textWidths.set(key, g.measureText(l.text).width);
+      const w = textWidths.get(key), h = l.small ? 11 : 12;
       let chosen = null;
       for (let ring = 0; ring < 4 && !chosen; ring++) {
         const d = l.gap + ring * h;
@@ -326,6 +331,7 @@
   }
 
   let labelsPlaced = 0;
+  const textWidths = new Map();
   function draw2d() {
     const f = frames[index];
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
