@@ -1,5 +1,7 @@
 #include "tools/script/command_lint.h"
 
+#include <array>
+
 #include "command/command_table.h"
 #include "text/split_text.h"
 #include "tools/script/update_step.h"
@@ -104,15 +106,21 @@ std::vector<std::string> lint_host_string(std::string_view host_string) {
       break;
     }
   }
-  // The tokens as the plug-in cuts them: at every space, a trailing one giving no last token.
-  std::vector<std::string_view> tokens;
-  for_each_token(text, ' ', [&](std::string_view token) { tokens.push_back(token); });
-  if (!tokens.empty() && tokens[0] != spec->name) {
+  // The tokens as the plug-in cuts them (at every space, a trailing one giving no last token):
+  // the name, the arguments and the first token after them are kept, the rest only counted, so
+  // that a line costs no allocation for its tokens.
+  std::array<std::string_view, k_max_args + 2> tokens;
+  size_t total = 0;
+  for_each_token(text, ' ', [&](std::string_view token) {
+    if (total < tokens.size()) tokens[total] = token;
+    ++total;
+  });
+  if (total > 0 && tokens[0] != spec->name) {
     warnings.push_back(quoted(tokens[0]) + " is read as " + std::string(spec->name));
   }
-  size_t given = tokens.empty() ? 0 : tokens.size() - 1;
+  size_t given = total == 0 ? 0 : total - 1;
   size_t count = spec->arg_count;
-  for (size_t i = 1; i < tokens.size() && i <= spec->arg_count; ++i) {
+  for (size_t i = 1; i < total && i <= spec->arg_count; ++i) {
     if (tokens[i].empty()) {
       warnings.push_back(
           "two spaces in a row: argument " + std::to_string(i) + " (" +
