@@ -103,6 +103,25 @@ d.main(async (b) => {
   assert.deepStrictEqual(fitted.target.map((x) => +x.toFixed(6)), before.target.map((x) => +x.toFixed(6)));
   assert(Math.abs(distance(fitted) - distance(before)) < 1e-6);
 
+  // The ray is drawn as a red line, and gone when its box is unticked (its label goes with it).
+  const stage = await tab.$eval("#stage", (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
+  const red = async (name) => {
+    const image = await shot(name);
+    let n = 0;
+    for (let y = stage[1]; y < stage[3]; y++) for (let x = stage[0]; x < stage[2]; x++) {
+      const p = image.at(x, y);
+      if (p[0] > 180 && p[1] < 120 && p[2] < 120) n++;
+    }
+    return n;
+  };
+  await tab.mouse.move(ox + 5, oy + 5);
+  await tab.keyboard.press("Escape");  // the pinned body's orange would count as red
+  assert(await red("view_3d_rays.png") > 20, "the ray is drawn");
+  await tab.click('[data-show="rays"]');
+  const left = await red("view_3d_no_rays.png");
+  assert.strictEqual(left, 0, "the ray is hidden");
+  await tab.click('[data-show="rays"]');
+
   // The labels are drawn over the view, and gone when unticked.
   const labelled = () => tab.evaluate(() => {
     const o = document.getElementById("overlay3d"), data = o.getContext("2d").getImageData(0, 0, o.width, o.height).data;
@@ -115,6 +134,10 @@ d.main(async (b) => {
   assert.strictEqual(await labelled(), 0);
 
   // The 2D views are still there, and the same pin.
+  {
+    const [x, y] = project(await camera(), centres[2]);
+    await tab.mouse.click(ox + x, oy + y);
+  }
   await tab.click('[data-view="side"]');
   const st = await d.state(tab);
   assert.deepStrictEqual([st.view, st.pinned], ["side", 2]);
