@@ -304,6 +304,8 @@ void LuaScene::run(std::string_view text, const std::string& name) {
   // The thread that called last may be collected from now on; what the game calls later (the
   // terrain, while pictures are made) runs on the main thread.
   active_ = nullptr;
+  // The line held back in case the next was the same goes out now, however the scene ended.
+  runner_.flush_notices();
   if (status == LUA_OK) {
     lua_settop(L, 0);
     return;

@@ -225,8 +225,12 @@ TEST(lua_scene, refusals_name_the_lua_line) {
             "");
   EXPECT_EQ(scene.notices,
             "scene/main.lua:1: phys: create_body 1 -> no world\n"
+            "scene/main.lua:1: hint: there is no world yet: send \"phys: init\" first; the "
+            "commands that need it reply \"no world\" until then\n"
             "scene/main.lua:6: phys: update 0.02 -> busy\n"
             "scene/main.lua:8: phys: remove_body 7 -> not found\n"
+            "scene/main.lua:11: warning: set_shape_box takes 4 arguments (body id, lx, ly, lz), "
+            "the line gives 3: lz reads as 0\n"
             "scene/main.lua:11: phys: set_shape_box 1 1 1 -> bad value\n");
 }
 
