@@ -19,11 +19,25 @@
 //                                 move: moved, it would push an address inside the trampoline
 //   ERROR_INVALID_PARAMETER (87)  a null or unreadable target, a null detour, a pointer or
 //                                 target already in the transaction or overlapping one of it
-//   ERROR_INVALID_ADDRESS (487)   a relative branch lands inside the bytes the patch overwrites:
-//                                 one of the moved instructions, or a jmp, jcc or call later in
-//                                 the function (a loop's back edge), found by following its code
-//                                 from the entry to its end or 64 bytes (a call of the entry
-//                                 itself is recursion and allowed)
+//   ERROR_INVALID_ADDRESS (487)   a branch may land inside the bytes the patch overwrites, or
+//                                 the hook layer cannot tell: it follows the function's whole
+//                                 flow from the entry (branch_scan.h) — every jmp, jcc, loop and
+//                                 jecxz, forward and back, and the entries of jump tables behind
+//                                 a bound check — within 4 KiB of the entry, and refuses when
+//                                 something lands in the patched bytes (a call of the entry
+//                                 itself is recursion and allowed), or when it cannot see all of
+//                                 the flow: an instruction it does not know, flow that goes on
+//                                 past 4 KiB, a jcc out of them, or an indirect jump whose
+//                                 destinations it cannot list (jmp eax inside the function, a
+//                                 table without a bound check). A jmp out of the 4 KiB, a jump
+//                                 through a fixed pointer cell (jmp [address]) and an indirect
+//                                 jump right after leave or pop ebp are tail calls; after a call
+//                                 of a function whose own flow never returns, the bytes are not
+//                                 followed.
+// What no scan of the function can see: code elsewhere — another function, or a jump table of
+// one — that jumps into the target's entry+1..4 (past the first byte). Such a jump runs into the
+// middle of the patch's jmp. Compilers do not emit it (a function is entered at its entry), but
+// hand-written code that shares a tail with its neighbour can.
 // A moved `call rel32` keeps its return address: it becomes a push of the original one and a
 // jump, so the callee returns into the original code after the patch.
 #pragma once

@@ -34,10 +34,11 @@ LONG refusal_code(TrampolineError error) {
     return k_error_invalid_data;
 }
 
-// Reads the target's code, builds its trampoline for `trampoline_address` and makes sure no
-// branch further on comes back into the bytes the patch overwrites.
-LONG prepare(CodeMemory& memory, uint32_t target, uint32_t trampoline_address, Trampoline& out) {
-    std::array<uint8_t, k_scan_bytes> bytes{};
+}  // namespace
+
+LONG prepare_hook(CodeMemory& memory, uint32_t target, uint32_t trampoline_address,
+                  Trampoline& out) {
+    std::array<uint8_t, k_prologue_window> bytes{};
     const size_t readable = memory.read(target, bytes);
     if (readable == 0) return k_error_invalid_parameter;
     const std::span<const uint8_t> code(bytes.data(), readable);
@@ -45,12 +46,14 @@ LONG prepare(CodeMemory& memory, uint32_t target, uint32_t trampoline_address, T
         error != k_no_error) {
         return error;
     }
-    if (branches_into_patch(code, out.copied_length)) {
+    if (scan_flow(memory, target, out.copied_length) != ScanResult::clear) {
         out = Trampoline{};
         return k_error_invalid_address;
     }
     return k_no_error;
 }
+
+namespace {
 
 bool ranges_overlap(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {
     const uint64_t a_end = uint64_t{a} + a_size;
@@ -133,7 +136,7 @@ LONG HookTransaction::queue_attach(PVOID* pointer, PVOID detour) {
     }
     // Check the prologue now so the caller learns of it here; the address is rebuilt at commit.
     Trampoline probe;
-    if (const LONG error = prepare(*memory_, entry.target, 0, probe); error != k_no_error) {
+    if (const LONG error = prepare_hook(*memory_, entry.target, 0, probe); error != k_no_error) {
         return error;
     }
     entry.copied_length = probe.copied_length;
@@ -180,7 +183,7 @@ LONG HookTransaction::apply_pending() {
         }
         applied[i].trampoline = address;
         Trampoline t;
-        LONG error = prepare(memory, pending_[i].target, address, t);
+        LONG error = prepare_hook(memory, pending_[i].target, address, t);
         if (error == k_no_error && t.copied_length != pending_[i].copied_length) {
             error = k_error_invalid_data;  // the target's code changed since attach
         }

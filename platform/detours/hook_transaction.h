@@ -7,9 +7,16 @@
 
 #include "platform/detours/code_memory.h"
 #include "platform/detours/hook_types.h"
+#include "platform/detours/trampoline.h"
 #include "platform/detours/trampoline_pool.h"
 
 namespace hook {
+
+// Reads the code at `target`, builds its trampoline for `trampoline_address` and follows the
+// function's flow to make sure the patch is right there; k_no_error or the refusal's code (the
+// codes of DetourAttach in detours.h). On a refusal `out` is left empty.
+LONG prepare_hook(CodeMemory& memory, uint32_t target, uint32_t trampoline_address,
+                  Trampoline& out);
 
 // Queues attaches between begin() and commit() and applies them all or none. One transaction is
 // open at a time, owned by the thread that began it; any failed attach makes the commit fail too.

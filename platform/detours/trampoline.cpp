@@ -20,9 +20,11 @@ struct Step {
 };
 
 // Bytes a copied instruction takes in the trampoline: relative branches all become rel32 forms,
-// and a call becomes a push of its return address and a jump.
+// a call becomes a push of its return address and a jump, and a loop (rel8 only) keeps its own
+// bytes but jumps over a short jmp to a jmp rel32: loop taken; jmp not_taken; taken: jmp dest.
 uint32_t emitted_size(const Instruction& insn) {
     switch (insn.branch) {
+    case BranchKind::loop: return insn.length + 2 + 5;
     case BranchKind::jcc: return 6;
     case BranchKind::jmp: return 5;
     case BranchKind::call: return 10;
@@ -33,9 +35,20 @@ uint32_t emitted_size(const Instruction& insn) {
 
 // Writes a relative branch at out[0] (trampoline address `at`) that lands on `destination`; a
 // call pushes `return_address` and jumps.
-uint32_t emit_branch(const Instruction& insn, uint32_t at, uint32_t destination,
-                     uint32_t return_address, uint8_t* out) {
+uint32_t emit_branch(const Instruction& insn, std::span<const uint8_t> original, uint32_t at,
+                     uint32_t destination, uint32_t return_address, uint8_t* out) {
     uint32_t opcode_size = 1;
+    if (insn.branch == BranchKind::loop) {
+        // The prefixes (67 picks cx) and the opcode, then a rel8 of 2 over the jmp that follows.
+        const uint32_t head = insn.length - 1;
+        for (uint32_t b = 0; b < head; ++b) out[b] = original[b];
+        out[head] = 0x02;
+        out[head + 1] = 0xEB;
+        out[head + 2] = 0x05;
+        out[head + 3] = 0xE9;
+        put_u32(out + head + 4, destination - (at + head + 8));
+        return head + 8;
+    }
     if (insn.branch == BranchKind::jcc) {
         out[0] = 0x0F;
         out[1] = static_cast<uint8_t>(0x80 | insn.condition);
@@ -101,7 +114,8 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
             const uint32_t destination =
                 target_address + s.offset + static_cast<uint32_t>(s.insn.target_offset);
             const uint32_t next = target_address + s.offset + s.insn.length;
-            t.size += emit_branch(s.insn, trampoline_address + t.size, destination, next, dst);
+            t.size += emit_branch(s.insn, target_code.subspan(s.offset),
+                                  trampoline_address + t.size, destination, next, dst);
         } else {
             for (uint32_t b = 0; b < s.insn.length; ++b) dst[b] = target_code[s.offset + b];
             t.size += s.insn.length;

@@ -14,7 +14,9 @@ inline constexpr uint32_t k_patch_size = 5;
 inline constexpr uint32_t k_prologue_window = k_patch_size - 1 + 15;
 
 // Room for the worst case: two short branches widened to 6 bytes, one 15-byte instruction and
-// the jump back (a moved call, 10 bytes, is always the last moved instruction and fits too).
+// the jump back (a moved call, 10 bytes, is always the last moved instruction and fits too). Two
+// moved loops and a long instruction after them would need more: such a prologue is refused as
+// unknown_instruction.
 inline constexpr uint32_t k_trampoline_capacity = 32;
 
 // Why a prologue cannot be moved into a trampoline.

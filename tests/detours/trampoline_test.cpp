@@ -90,6 +90,24 @@ TEST(detours_trampoline, copies_and_relocates_real_prologues) {
          5,
          Bytes{0x0F, 0x84} + le32(0x00401012 - (k_tramp + 6)) + Bytes{0x55, 0x8B, 0xEC, 0xE9} +
              le32(0x00401005 - (k_tramp + 14))},
+        // loop has no rel32 form: it takes a short hop to a jmp rel32; not taken, it jumps over it.
+        {"loop_moved",
+         {0xE2, 0x10, 0x55, 0x8B, 0xEC},
+         5,
+         Bytes{0xE2, 0x02, 0xEB, 0x05, 0xE9} + le32(0x00401012 - (k_tramp + 9)) +
+             Bytes{0x55, 0x8B, 0xEC, 0xE9} + le32(0x00401005 - (k_tramp + 17))},
+        // jcxz keeps its 67 prefix, which makes it test cx.
+        {"jcxz_moved",
+         {0x67, 0xE3, 0x10, 0x55, 0x90},
+         5,
+         Bytes{0x67, 0xE3, 0x02, 0xEB, 0x05, 0xE9} + le32(0x00401013 - (k_tramp + 10)) +
+             Bytes{0x55, 0x90, 0xE9} + le32(0x00401005 - (k_tramp + 17))},
+        // A branch hint prefix is dropped with the widening.
+        {"hinted_jcc_widened",
+         {0x3E, 0x74, 0x10, 0x55, 0x90},
+         5,
+         Bytes{0x0F, 0x84} + le32(0x00401013 - (k_tramp + 6)) + Bytes{0x55, 0x90, 0xE9} +
+             le32(0x00401005 - (k_tramp + 13))},
         // A branch to the first byte after the copied range still lands in the original code.
         {"short_jcc_to_copied_end",
          {0x55, 0x74, 0x02, 0x8B, 0xEC},
@@ -177,8 +195,11 @@ TEST(detours_trampoline, refuses_prologues_it_cannot_move) {
          {0x55, 0xFF, 0xD0, 0x8B, 0xEC, 0x90},
          TrampolineError::indirect_call},
         {"unknown_opcode",
-         {0x55, 0x0F, 0x0B, 0x90, 0x90, 0x90},
+         {0x55, 0xD6, 0x90, 0x90, 0x90, 0x90},
          TrampolineError::unknown_instruction},
+        {"int3_among_the_moved_bytes",
+         {0x55, 0xCC, 0x8B, 0xEC, 0x90, 0x90},
+         TrampolineError::flow_ends_early},
         {"too_few_bytes", {0x55, 0x8B, 0xEC}, TrampolineError::unknown_instruction},
     };
     for (const RefusedCase& c : cases) {

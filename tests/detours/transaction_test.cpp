@@ -61,11 +61,13 @@ struct SimulatedProcess {
     Bytes initial_code;
 
     SimulatedProcess() {
-        memory.place(k_a, k_a_prologue);
+        // Code goes on after A's prologue, so that an attach inside it gets as far as the check
+        // for overlapping patches.
+        memory.place(k_a, k_a_prologue + Bytes{0x90, 0x90, 0xC3});
         memory.place(k_b, k_b_prologue);
         memory.place(k_c, k_c_prologue);
         memory.place(k_returns_at_once, {0xC3});
-        memory.place(k_unknown_opcode, {0x55, 0x0F, 0x0B, 0x90, 0x90, 0x90});
+        memory.place(k_unknown_opcode, {0x55, 0xD6, 0x90, 0x90, 0x90, 0x90});
         memory.place(k_indirect_call, {0xFF, 0x15, 0x00, 0x10, 0x40, 0x00});
         memory.place(k_loop_into_patch, counting_loop(0xF6));   // to offset 3
         memory.place(k_loop_after_patch, counting_loop(0xF8));  // to offset 5
