@@ -32,8 +32,23 @@ public:
     // Stores bytes at an address that is currently writable.
     virtual void write(uint32_t address, std::span<const uint8_t> bytes) = 0;
 
+    // Stores 8 bytes at an 8-aligned address that is currently writable in one memory access: a
+    // thread running the code there sees the old bytes or the new ones, never a mix.
+    virtual void write_atomic8(uint32_t address, std::span<const uint8_t, 8> bytes) = 0;
+
     // Discards stale decoded instructions after code at [address, address+size) changed.
     virtual void flush(uint32_t address, uint32_t size) = 0;
+
+    // Stops every other thread of the process until resume_threads(), so that code they may be
+    // running can be rewritten under them. On failure it returns an error code and leaves no
+    // thread stopped. Allocates nothing while a thread is stopped (it might hold the heap lock).
+    virtual LONG suspend_other_threads() = 0;
+
+    // Moves every stopped thread whose next instruction is at `from` to `to`.
+    virtual LONG move_threads(uint32_t from, uint32_t to) = 0;
+
+    // Lets the threads stopped by suspend_other_threads() run again.
+    virtual void resume_threads() = 0;
 };
 
 }  // namespace hook

@@ -6,8 +6,15 @@
 //   DetourAttach(&real, reinterpret_cast<PVOID>(&replacement));
 //   DetourTransactionCommit();   // calls of target now run replacement; `real` runs target
 //
-// Every function returns k_no_error (0) or a Windows error code. Other threads are not suspended
-// while targets are patched.
+// Every function returns k_no_error (0) or a Windows error code.
+//
+// The commit installs without a window for other threads: every trampoline is written (and its
+// page made read-execute again) and every pointer set to its trampoline before any patch goes in,
+// so a call that reaches a detour at once already finds the original code. Then the process's
+// other threads are all stopped; one stopped inside the bytes a patch overwrites goes on at the
+// same instruction in the trampoline; the patches are written (a jmp that lies in one aligned
+// 8-byte block with one 8-byte store, so that even a thread started during the commit sees the
+// old entry or the new one whole) and the threads let go.
 //
 // A target is patched only where that is sure to be right; otherwise DetourAttach (and then the
 // commit) refuses it, and the target stays as it was:
@@ -50,7 +57,8 @@ namespace hook {
 // Opens the transaction; ERROR_INVALID_OPERATION if one is already open.
 LONG DetourTransactionBegin();
 
-// Records a thread of the transaction. Threads are not suspended.
+// Records a thread of the transaction. The commit stops every other thread of the process
+// anyway, listed or not.
 LONG DetourUpdateThread(HANDLE thread);
 
 // Queues a hook of the function at *pointer; on commit *pointer becomes its trampoline.

@@ -155,11 +155,50 @@ LONG HookTransaction::queue_attach(PVOID* pointer, PVOID detour) {
     return k_no_error;
 }
 
+namespace {
+
+// Writes `code` into the trampoline slot at `address`, which is read-execute before and after.
+LONG write_trampoline(CodeMemory& memory, uint32_t address, std::span<const uint8_t> code) {
+    uint32_t saved = 0;
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    if (const LONG error = memory.make_writable(address, size, saved); error != k_no_error) {
+        return error;
+    }
+    memory.write(address, code);
+    memory.restore(address, size, saved);
+    memory.flush(address, size);
+    return k_no_error;
+}
+
+// Writes the jmp at `target` and int3 over the rest of the `copied` bytes. When the jmp lies in
+// one aligned 8-byte block it goes in with one store, so that even a thread that was not stopped
+// (one started during the commit) sees the old entry or the new one whole.
+void write_patch(CodeMemory& memory, uint32_t target, uint32_t copied, uint32_t detour) {
+    const auto jmp = encode_jmp_rel32(target, detour);
+    const uint32_t block = target & ~7u;
+    std::array<uint8_t, 8> eight{};
+    if (target - block <= 8 - k_patch_size && memory.read(block, eight) == eight.size()) {
+        for (uint32_t b = 0; b < k_patch_size; ++b) eight[target - block + b] = jmp[b];
+        memory.write_atomic8(block, eight);
+    } else {
+        memory.write(target, jmp);
+    }
+    std::array<uint8_t, k_prologue_window> fill{};
+    fill.fill(0xCC);
+    memory.write(target + k_patch_size,
+                 std::span<const uint8_t>(fill.data(), copied - k_patch_size));
+}
+
+}  // namespace
+
 LONG HookTransaction::apply_pending() {
-    // Per attach: where its trampoline lives and the protection its target had.
+    // Per attach: its trampoline, where it lives, the protection its target had and what its
+    // pointer held.
     struct Applied {
+        Trampoline code;
         uint32_t trampoline = 0;
         uint32_t saved_protection = 0;
+        PVOID old_pointer = nullptr;
     };
     std::vector<Applied> applied;
     try {
@@ -173,6 +212,15 @@ LONG HookTransaction::apply_pending() {
             if (a.trampoline != 0) pool_.give_back(memory, a.trampoline);
         }
     };
+    const auto restore_targets = [&](size_t count) {
+        for (size_t j = count; j-- > 0;) {
+            memory.restore(pending_[j].target, pending_[j].copied_length,
+                           applied[j].saved_protection);
+        }
+    };
+    const auto restore_pointers = [&] {
+        for (size_t i = 0; i < pending_.size(); ++i) *pending_[i].pointer = applied[i].old_pointer;
+    };
 
     // 1. Every trampoline is built and written before any target is touched.
     for (size_t i = 0; i < pending_.size(); ++i) {
@@ -182,17 +230,18 @@ LONG HookTransaction::apply_pending() {
             return k_error_not_enough_memory;
         }
         applied[i].trampoline = address;
-        Trampoline t;
+        Trampoline& t = applied[i].code;
         LONG error = prepare_hook(memory, pending_[i].target, address, t);
         if (error == k_no_error && t.copied_length != pending_[i].copied_length) {
             error = k_error_invalid_data;  // the target's code changed since attach
+        }
+        if (error == k_no_error) {
+            error = write_trampoline(memory, address, std::span(t.code.data(), t.size));
         }
         if (error != k_no_error) {
             release_trampolines();
             return error;
         }
-        memory.write(address, std::span<const uint8_t>(t.code.data(), t.size));
-        memory.flush(address, t.size);
     }
 
     // 2. Every target is made writable; one refusal puts the earlier ones back.
@@ -201,35 +250,46 @@ LONG HookTransaction::apply_pending() {
         const LONG error =
             memory.make_writable(p.target, p.copied_length, applied[i].saved_protection);
         if (error != k_no_error) {
-            for (size_t j = i; j-- > 0;) {
-                memory.restore(pending_[j].target, pending_[j].copied_length,
-                               applied[j].saved_protection);
-            }
+            restore_targets(i);
             release_trampolines();
             return error;
         }
     }
 
-    // 3. Patch. Leftover displaced bytes become int3 so a stray jump into them traps.
-    for (const PendingAttach& p : pending_) {
-        std::array<uint8_t, k_prologue_window> patch{};
-        patch.fill(0xCC);
-        const auto jmp = encode_jmp_rel32(p.target, p.detour);
-        for (uint32_t b = 0; b < k_patch_size; ++b) patch[b] = jmp[b];
-        memory.write(p.target, std::span<const uint8_t>(patch.data(), p.copied_length));
-    }
-    // Reverse order, so targets sharing a page end with the protection the first one saw.
-    // A failed restore leaves a page writable but the hook in place, so it is not reported.
-    for (size_t j = pending_.size(); j-- > 0;) {
-        const PendingAttach& p = pending_[j];
-        memory.restore(p.target, p.copied_length, applied[j].saved_protection);
-        memory.flush(p.target, p.copied_length);
-    }
-
-    // 4. Callers now reach the original code through the trampolines.
+    // 3. The pointers lead to the trampolines before any patch is live: a call that reaches a
+    // detour at once already finds its way to the original code.
     for (size_t i = 0; i < pending_.size(); ++i) {
+        applied[i].old_pointer = *pending_[i].pointer;
         *pending_[i].pointer = to_pointer(applied[i].trampoline);
     }
+
+    // 4. With the other threads stopped, those stopped inside bytes about to be overwritten go
+    // on at the same instruction in the trampoline, and the patches go in.
+    LONG error = memory.suspend_other_threads();
+    for (size_t i = 0; i < pending_.size() && error == k_no_error; ++i) {
+        const Trampoline& t = applied[i].code;
+        for (uint32_t k = 1; k < t.moved_count && error == k_no_error; ++k) {
+            error = memory.move_threads(pending_[i].target + t.moved_from[k],
+                                        applied[i].trampoline + t.moved_to[k]);
+        }
+    }
+    if (error != k_no_error) {
+        // Threads already moved run the same code from the trampoline: nothing to undo there.
+        memory.resume_threads();
+        restore_pointers();
+        restore_targets(pending_.size());
+        release_trampolines();
+        return error;
+    }
+    for (const PendingAttach& p : pending_) {
+        write_patch(memory, p.target, p.copied_length, p.detour);
+        memory.flush(p.target, p.copied_length);
+    }
+    memory.resume_threads();
+
+    // Reverse order, so targets sharing a page end with the protection the first one saw.
+    // A failed restore leaves a page writable but the hook in place, so it is not reported.
+    restore_targets(pending_.size());
     return k_no_error;
 }
 

@@ -59,7 +59,7 @@ private:
     TrampolinePool pool_;  // pages of memory_
     LONG pending_error_ = k_no_error;
     std::vector<PendingAttach> pending_;
-    std::vector<HANDLE> threads_;  // recorded only: other threads are not suspended
+    std::vector<HANDLE> threads_;  // recorded only: the commit stops all other threads
 };
 
 }  // namespace hook

@@ -110,6 +110,8 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
     for (uint32_t i = 0; i < count; ++i) {
         const Step& s = steps[i];
         uint8_t* dst = t.code.data() + t.size;
+        t.moved_from[i] = static_cast<uint8_t>(s.offset);
+        t.moved_to[i] = static_cast<uint8_t>(t.size);
         if (s.insn.is_relative_branch()) {
             const uint32_t destination =
                 target_address + s.offset + static_cast<uint32_t>(s.insn.target_offset);
@@ -124,6 +126,7 @@ TrampolineError build_trampoline(std::span<const uint8_t> target_code, uint32_t 
     const auto back = encode_jmp_rel32(trampoline_address + t.size, target_address + copied);
     for (uint8_t b : back) t.code[t.size++] = b;
     t.copied_length = copied;
+    t.moved_count = count;
     out = t;
     return TrampolineError::none;
 }

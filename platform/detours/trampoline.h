@@ -33,6 +33,11 @@ struct Trampoline {
     std::array<uint8_t, k_trampoline_capacity> code{};
     uint32_t size = 0;           // bytes of `code` in use, the jump back included
     uint32_t copied_length = 0;  // bytes of the target it replaces (>= k_patch_size)
+    // Each moved instruction: where it starts in the target and where its copy starts here, so
+    // that a thread stopped inside the patched bytes can be moved to the same point.
+    uint32_t moved_count = 0;
+    std::array<uint8_t, k_patch_size> moved_from{};
+    std::array<uint8_t, k_patch_size> moved_to{};
 };
 
 // Encodes `jmp rel32` placed at `from` that lands on `to`, with 32-bit wrap-around.

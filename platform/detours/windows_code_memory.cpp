@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 namespace hook {
 namespace {
@@ -35,7 +39,8 @@ size_t WindowsCodeMemory::read(uint32_t address, std::span<uint8_t> out) {
 }
 
 uint32_t WindowsCodeMemory::allocate_executable(uint32_t size) {
-    void* memory = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    // Read-execute: a trampoline slot is made writable only while it is written.
+    void* memory = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READ);
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory));
 }
 
@@ -64,8 +69,84 @@ void WindowsCodeMemory::write(uint32_t address, std::span<const uint8_t> bytes) 
     std::memcpy(to_pointer(address), bytes.data(), bytes.size());
 }
 
+void WindowsCodeMemory::write_atomic8(uint32_t address, std::span<const uint8_t, 8> bytes) {
+    LONG64 wanted = 0;
+    std::memcpy(&wanted, bytes.data(), sizeof wanted);
+    auto* cell = static_cast<volatile LONG64*>(to_pointer(address));
+    // lock cmpxchg8b: the one 8-byte store a 32-bit x86 makes in a single access.
+    LONG64 seen = *cell;
+    for (LONG64 was; (was = InterlockedCompareExchange64(cell, wanted, seen)) != seen;) seen = was;
+}
+
 void WindowsCodeMemory::flush(uint32_t address, uint32_t size) {
     FlushInstructionCache(GetCurrentProcess(), to_pointer(address), size);
+}
+
+LONG WindowsCodeMemory::suspend_other_threads() {
+    stopped_.clear();
+    // Every allocation comes first: a stopped thread may hold the heap's lock.
+    std::vector<DWORD> ids;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return static_cast<LONG>(GetLastError());
+    try {
+        const DWORD process = GetCurrentProcessId();
+        const DWORD self = GetCurrentThreadId();
+        THREADENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more;
+             more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
+                ids.push_back(entry.th32ThreadID);
+            }
+        }
+        stopped_.reserve(ids.size());
+    } catch (const std::bad_alloc&) {
+        CloseHandle(snapshot);
+        return k_error_not_enough_memory;
+    }
+    CloseHandle(snapshot);
+    for (const DWORD id : ids) {
+        const HANDLE thread =
+            OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
+        if (thread == nullptr) continue;  // it has ended since the snapshot
+        if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+            CloseHandle(thread);
+            continue;
+        }
+        // GetThreadContext returns once the thread has really stopped.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (!GetThreadContext(thread, &context)) {
+            const LONG error = static_cast<LONG>(GetLastError());
+            ResumeThread(thread);
+            CloseHandle(thread);
+            resume_threads();
+            return error;
+        }
+        stopped_.push_back(Stopped{thread, static_cast<uint32_t>(context.Eip)});
+    }
+    return k_no_error;
+}
+
+LONG WindowsCodeMemory::move_threads(uint32_t from, uint32_t to) {
+    for (Stopped& s : stopped_) {
+        if (s.eip != from) continue;
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (!GetThreadContext(s.thread, &context)) return static_cast<LONG>(GetLastError());
+        context.Eip = to;
+        if (!SetThreadContext(s.thread, &context)) return static_cast<LONG>(GetLastError());
+        s.eip = to;
+    }
+    return k_no_error;
+}
+
+void WindowsCodeMemory::resume_threads() {
+    for (const Stopped& s : stopped_) {
+        ResumeThread(s.thread);
+        CloseHandle(s.thread);
+    }
+    stopped_.clear();
 }
 
 }  // namespace hook

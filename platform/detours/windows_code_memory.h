@@ -1,6 +1,8 @@
 // CodeMemory over the current Windows process (VirtualAlloc / VirtualProtect).
 #pragma once
 
+#include <vector>
+
 #include "platform/detours/code_memory.h"
 
 namespace hook {
@@ -14,7 +16,20 @@ public:
     LONG make_writable(uint32_t address, uint32_t size, uint32_t& saved) override;
     LONG restore(uint32_t address, uint32_t size, uint32_t saved) override;
     void write(uint32_t address, std::span<const uint8_t> bytes) override;
+    void write_atomic8(uint32_t address, std::span<const uint8_t, 8> bytes) override;
     void flush(uint32_t address, uint32_t size) override;
+    LONG suspend_other_threads() override;
+    LONG move_threads(uint32_t from, uint32_t to) override;
+    void resume_threads() override;
+
+private:
+    // A thread stopped by suspend_other_threads() and where it stands.
+    struct Stopped {
+        HANDLE thread;
+        uint32_t eip;
+    };
+
+    std::vector<Stopped> stopped_;
 };
 
 }  // namespace hook

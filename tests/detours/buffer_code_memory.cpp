@@ -10,7 +10,8 @@ BufferCodeMemory::BufferCodeMemory(uint32_t code_base, uint32_t code_size, uint3
       code_(code_size, 0xCC),
       pages_((code_size + k_page_size - 1) / k_page_size, k_read_execute),
       arena_base_(arena_base),
-      arena_(arena_size, 0) {}
+      arena_(arena_size, 0),
+      arena_pages_((arena_size + k_page_size - 1) / k_page_size, k_read_execute) {}
 
 void BufferCodeMemory::place(uint32_t address, const Bytes& bytes) {
     std::copy(bytes.begin(), bytes.end(), code_.begin() + (address - code_base_));
@@ -26,7 +27,12 @@ Bytes BufferCodeMemory::bytes_at(uint32_t address, uint32_t size) const {
 }
 
 uint32_t BufferCodeMemory::page_protection(uint32_t address) const {
-    return pages_[(address - code_base_) / k_page_size];
+    return *const_cast<BufferCodeMemory*>(this)->protection_of(address);
+}
+
+uint32_t* BufferCodeMemory::protection_of(uint32_t address) {
+    if (address - code_base_ < code_.size()) return &pages_[(address - code_base_) / k_page_size];
+    return &arena_pages_[(address - arena_base_) / k_page_size];
 }
 
 int BufferCodeMemory::live_allocations() const {
@@ -62,14 +68,18 @@ void BufferCodeMemory::free_executable(uint32_t address) {
 
 hook::LONG BufferCodeMemory::make_writable(uint32_t address, uint32_t size, uint32_t& saved) {
     if (address == refuse_writable_address) return hook::k_error_access_denied;
-    if (!in_code(address, size)) return hook::k_error_invalid_parameter;
+    if (!in_code(address, size) && !in_live_block(address, size)) {
+        return hook::k_error_invalid_parameter;
+    }
     saved = page_protection(address);
     set_protection(address, size, k_read_write_execute);
     return hook::k_no_error;
 }
 
 hook::LONG BufferCodeMemory::restore(uint32_t address, uint32_t size, uint32_t saved) {
-    if (!in_code(address, size)) return hook::k_error_invalid_parameter;
+    if (!in_code(address, size) && !in_live_block(address, size)) {
+        return hook::k_error_invalid_parameter;
+    }
     set_protection(address, size, saved);
     return hook::k_no_error;
 }
@@ -77,6 +87,9 @@ hook::LONG BufferCodeMemory::restore(uint32_t address, uint32_t size, uint32_t s
 void BufferCodeMemory::write(uint32_t address, std::span<const uint8_t> bytes) {
     const uint32_t size = static_cast<uint32_t>(bytes.size());
     if (in_live_block(address, size)) {
+        for (uint32_t i = 0; i < size; ++i) {
+            if (page_protection(address + i) != k_read_write_execute) ++bad_writes;
+        }
         std::copy(bytes.begin(), bytes.end(), arena_.begin() + (address - arena_base_));
         return;
     }
@@ -84,11 +97,35 @@ void BufferCodeMemory::write(uint32_t address, std::span<const uint8_t> bytes) {
         ++bad_writes;
         return;
     }
+    if (before_code_write) before_code_write(address);
+    if (!threads.empty() && !stopped_) ++writes_beside_running_threads;
     for (uint32_t i = 0; i < size; ++i) {
         if (page_protection(address + i) != k_read_write_execute) ++bad_writes;
         code_[address - code_base_ + i] = bytes[i];
     }
 }
+
+void BufferCodeMemory::write_atomic8(uint32_t address, std::span<const uint8_t, 8> bytes) {
+    if (address % 8 != 0) ++bad_writes;
+    atomic_writes.push_back(address);
+    write(address, bytes);
+}
+
+hook::LONG BufferCodeMemory::suspend_other_threads() {
+    if (stopped_) ++bad_writes;  // stopped twice without a resume
+    if (refuse_suspend != hook::k_no_error) return refuse_suspend;
+    stopped_ = true;
+    return hook::k_no_error;
+}
+
+hook::LONG BufferCodeMemory::move_threads(uint32_t from, uint32_t to) {
+    if (!stopped_) ++writes_beside_running_threads;
+    if (refuse_move != hook::k_no_error) return refuse_move;
+    std::replace(threads.begin(), threads.end(), from, to);
+    return hook::k_no_error;
+}
+
+void BufferCodeMemory::resume_threads() { stopped_ = false; }
 
 void BufferCodeMemory::flush(uint32_t address, uint32_t) { flushed.push_back(address); }
 
@@ -104,9 +141,9 @@ bool BufferCodeMemory::in_live_block(uint32_t address, uint32_t size) const {
 }
 
 void BufferCodeMemory::set_protection(uint32_t address, uint32_t size, uint32_t protection) {
-    const uint32_t first = (address - code_base_) / k_page_size;
-    const uint32_t last = (address + size - 1 - code_base_) / k_page_size;
-    for (uint32_t p = first; p <= last; ++p) pages_[p] = protection;
+    for (uint32_t page = address & ~(k_page_size - 1); page < address + size; page += k_page_size) {
+        *protection_of(page < address ? address : page) = protection;
+    }
 }
 
 }  // namespace hook_test

@@ -36,7 +36,11 @@ public:
     hook::LONG make_writable(uint32_t, uint32_t, uint32_t&) override { return 5; }
     hook::LONG restore(uint32_t, uint32_t, uint32_t) override { return 5; }
     void write(uint32_t, std::span<const uint8_t>) override {}
+    void write_atomic8(uint32_t, std::span<const uint8_t, 8>) override {}
     void flush(uint32_t, uint32_t) override {}
+    hook::LONG suspend_other_threads() override { return 5; }
+    hook::LONG move_threads(uint32_t, uint32_t) override { return 5; }
+    void resume_threads() override {}
 
 private:
     const PeSection* section_at(uint32_t address) const;

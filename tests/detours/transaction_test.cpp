@@ -126,8 +126,9 @@ TEST(detours_transaction, commit_patches_targets_and_hands_back_trampolines) {
         EXPECT_NE(std::find(p.memory.flushed.begin(), p.memory.flushed.end(), flushed),
                   p.memory.flushed.end());
     }
-    // The three trampolines share one page.
+    // The three trampolines share one page, read-execute like the code.
     EXPECT_EQ(p.memory.live_allocations(), 1);
+    EXPECT_EQ(p.memory.page_protection(as_address(p.real_a)), BufferCodeMemory::k_read_execute);
     // The transaction is closed: a new one can start.
     EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
 }
@@ -266,6 +267,18 @@ TEST(detours_transaction, commit_failure_writes_nothing) {
         {"last_target_stays_read_only",
          [](SimulatedProcess& p) { p.memory.refuse_writable_address = k_c; },
          hook::k_error_access_denied},
+        {"threads_cannot_be_stopped",
+         [](SimulatedProcess& p) {
+             p.memory.threads = {k_a + 1};
+             p.memory.refuse_suspend = hook::k_error_access_denied;
+         },
+         hook::k_error_access_denied},
+        {"a_thread_cannot_be_moved",
+         [](SimulatedProcess& p) {
+             p.memory.threads = {k_c + 2};
+             p.memory.refuse_move = hook::k_error_access_denied;
+         },
+         hook::k_error_access_denied},
         {"target_rewritten_since_attach",
          [](SimulatedProcess& p) {
              p.memory.place(k_b, {0x33, 0xC0, 0xC3});
@@ -281,7 +294,89 @@ TEST(detours_transaction, commit_failure_writes_nothing) {
         c.inject(p);
         EXPECT_EQ(p.transaction.commit(), c.error);
         p.expect_untouched();
+        EXPECT_FALSE(p.memory.threads_stopped());
         EXPECT_EQ(p.transaction.begin(), hook::k_no_error);
+    }
+}
+
+TEST(detours_transaction, pointers_lead_to_the_trampolines_before_any_patch_is_live) {
+    SimulatedProcess p;
+    std::vector<uint32_t> pointers_at_first_write;
+    p.memory.before_code_write = [&](uint32_t) {
+        if (!pointers_at_first_write.empty()) return;
+        for (PVOID real : {p.real_a, p.real_b, p.real_c}) {
+            pointers_at_first_write.push_back(as_address(real));
+        }
+    };
+    ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+    p.attach_all();
+    ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+    EXPECT_EQ(
+        pointers_at_first_write,
+        (std::vector<uint32_t>{as_address(p.real_a), as_address(p.real_b), as_address(p.real_c)}));
+    for (uint32_t target : {k_a, k_b, k_c}) {
+        EXPECT_EQ(
+            std::count(pointers_at_first_write.begin(), pointers_at_first_write.end(), target), 0);
+    }
+}
+
+// Threads of the process where the patch goes in, and where each must go on afterwards.
+struct ThreadCase {
+    const char* name;
+    Bytes code;             // the target's code, at k_code_base + 0x1800
+    uint32_t thread;        // offset of a thread's next instruction from the target
+    int32_t in_trampoline;  // where it must go on in the trampoline; -1: where it was
+};
+
+TEST(detours_transaction, threads_inside_the_patched_bytes_go_on_in_the_trampoline) {
+    // push ebp | mov ebp, esp | pop ebp | jmp: the entry of a function that only forwards.
+    const Bytes forwarder = Bytes{0x55, 0x8B, 0xEC, 0x5D, 0xE9} + le32(0x100) + Bytes{0xCC};
+    // je +16 (widened to 6 bytes in the trampoline) | push ebp | mov ebp, esp | ret
+    const Bytes widened = Bytes{0x74, 0x10, 0x55, 0x8B, 0xEC, 0xC3};
+    const ThreadCase cases[] = {
+        {"at_the_entry_takes_the_hook", forwarder, 0, -1},
+        {"after_push_ebp", forwarder, 1, 1},
+        {"at_pop_ebp", forwarder, 3, 3},
+        // The moved jmp is the last instruction: a thread there goes to its rel32 copy.
+        {"at_the_moved_jmp", forwarder, 4, 4},
+        {"past_the_patched_bytes", forwarder, 9, -1},
+        {"after_a_widened_jcc", widened, 2, 6},
+        {"at_mov_after_a_widened_jcc", widened, 3, 7},
+    };
+    constexpr uint32_t target = k_code_base + 0x1800;
+    for (const ThreadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedProcess p;
+        p.memory.place(target, c.code);
+        p.memory.threads = {target + c.thread, k_c + 3};
+        ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+        ASSERT_EQ(p.attach_other(target), hook::k_no_error);
+        ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+        const uint32_t expected =
+            c.in_trampoline < 0 ? target + c.thread : as_address(p.other) + c.in_trampoline;
+        EXPECT_EQ(p.memory.threads, (std::vector<uint32_t>{expected, k_c + 3}));
+        EXPECT_EQ(p.memory.writes_beside_running_threads, 0);
+        EXPECT_FALSE(p.memory.threads_stopped());
+    }
+}
+
+TEST(detours_transaction, an_entry_in_one_aligned_block_is_patched_with_one_store) {
+    // At 8n+3 the jmp fits one 8-byte block; at 8n+4 it does not and goes in while the other
+    // threads are stopped.
+    for (const uint32_t target : {k_code_base + 0x1803, k_code_base + 0x1904}) {
+        SCOPED_TRACE(target);
+        SimulatedProcess p;
+        p.memory.place(target, k_b_prologue + Bytes{0xC3});
+        ASSERT_EQ(p.transaction.begin(), hook::k_no_error);
+        ASSERT_EQ(p.attach_other(target), hook::k_no_error);
+        ASSERT_EQ(p.transaction.commit(), hook::k_no_error);
+        const bool one_block = target % 8 <= 3;
+        EXPECT_EQ(p.memory.atomic_writes,
+                  one_block ? std::vector<uint32_t>{target & ~7u} : std::vector<uint32_t>{});
+        p.expect_hooked(target, k_b_prologue, k_detour_b, p.other);
+        // The bytes beside the jmp in its block are the ones that were there.
+        EXPECT_EQ(p.memory.bytes_at(target - target % 8, target % 8), Bytes(target % 8, 0xCC));
+        EXPECT_EQ(p.memory.bad_writes, 0);
     }
 }
 

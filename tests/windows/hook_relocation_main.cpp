@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 #include <windows.h>
 
@@ -24,19 +25,29 @@ struct Place {
   uint32_t helper() const { return entry + 0x80; }   // mov eax, 7; ret
   uint32_t get_pc() const { return entry + 0x90; }   // mov eax, [esp]; ret
   uint32_t pointer() const { return entry + 0xA0; }  // holds helper()
+  uint32_t table() const { return entry + 0xB0; }    // a case's jump table, if it has one
   // rel32 of a 5-byte call or jmp at `offset` that lands on `destination`.
   uint32_t rel(uint32_t offset, uint32_t destination) const {
     return destination - (entry + offset + 5);
   }
 };
 
-// One function: its code for a place, the attach result it must get, and what it returns.
+// One function: its code for a place, the attach result it must get, what it returns, and the
+// entries of its jump table.
 struct Case {
   const char* name;
   Bytes (*code)(const Place&);
   hook::LONG error;
   int result;
+  Bytes (*table)(const Place&) = nullptr;
 };
+
+// Jump table entries: entry + each offset.
+Bytes entries(const Place& p, std::initializer_list<uint32_t> offsets) {
+  Bytes table;
+  for (uint32_t o : offsets) table = table + le32(p.entry + o);
+  return table;
+}
 
 const Case k_cases[] = {
     {"call_out_of_the_range",
@@ -102,6 +113,64 @@ const Case k_cases[] = {
        return Bytes{0x31, 0xC0, 0x90, 0x40, 0x90, 0x83, 0xF8, 0x0A, 0x7C, 0xF9, 0xC3};
      },
      hook::k_error_invalid_address, 10},
+    // Branches back into the patched bytes from further on in the function: each must be found
+    // and the function left alone.
+    // push 3; pop ecx | 3: mov eax, ecx; loop 3 | ret: counts ecx down to 1.
+    {"loop_back_into_the_range",
+     [](const Place&) { return Bytes{0x6A, 0x03, 0x59, 0x89, 0xC8, 0xE2, 0xFC, 0xC3}; },
+     hook::k_error_invalid_address, 1},
+    // xor eax, eax | 2: inc eax; nop; nop; fwait; cmp eax, 5; jne 2 | ret
+    {"fwait_then_jne_back",
+     [](const Place&) {
+       return Bytes{0x31, 0xC0, 0x40, 0x90, 0x90, 0x9B, 0x83, 0xF8, 0x05, 0x75, 0xF7, 0xC3};
+     },
+     hook::k_error_invalid_address, 5},
+    // xor eax, eax | 2: inc eax; cmp eax, 5; 71 nops | 77: jl near 2 | ret
+    {"jl_near_at_offset_77",
+     [](const Place&) {
+       return Bytes{0x31, 0xC0, 0x40, 0x83, 0xF8, 0x05} + Bytes(71, 0x90) + Bytes{0x0F, 0x8C} +
+              le32(static_cast<uint32_t>(2 - 83)) + Bytes{0xC3};
+     },
+     hook::k_error_invalid_address, 5},
+    // xor eax, eax; jz 11 (always) | 4: inc eax; cmp eax, 5; jl 4; ret | 11: jmp 4: the loop is
+    // reached only by a jump back from code after the entry's forward jump.
+    {"rotated_loop_reached_backwards",
+     [](const Place&) {
+       return Bytes{0x31, 0xC0, 0x74, 0x07, 0x40, 0x83, 0xF8, 0x05, 0x7C, 0xFA, 0xC3, 0xEB, 0xF7};
+     },
+     hook::k_error_invalid_address, 5},
+    // xor eax, eax | 2: inc eax; cmp eax, 2; ja 19; jmp [eax*4+table] | 15: jmp 2 | 19: ret,
+    // with case 1 at 15 and cases 0 and 2 at the ret.
+    {"switch_case_jumps_back",
+     [](const Place& p) {
+       return Bytes{0x31, 0xC0, 0x40, 0x83, 0xF8, 0x02, 0x77, 0x0B, 0xFF, 0x24, 0x85} +
+              le32(p.table()) + Bytes{0xEB, 0xF1, 0xCC, 0xCC, 0xC3};
+     },
+     hook::k_error_invalid_address, 2,
+     [](const Place& p) {
+       return entries(p, {19, 15, 19});
+     }},
+    // xor eax, eax; nop | 3: inc eax; nop; cmp eax, 1; ja 17; jmp [eax*4+table] | 17: ret, with
+    // case 0 at entry + 3.
+    {"table_entry_into_the_range",
+     [](const Place& p) {
+       return Bytes{0x31, 0xC0, 0x90, 0x40, 0x90, 0x83, 0xF8, 0x01, 0x77, 0x07, 0xFF, 0x24, 0x85} +
+              le32(p.table()) + Bytes{0xC3};
+     },
+     hook::k_error_invalid_address, 1,
+     [](const Place& p) {
+       return entries(p, {3, 17});
+     }},
+    // The same switch with every case after the patched bytes: hooked.
+    {"switch_cases_after_the_range",
+     [](const Place& p) {
+       return Bytes{0x31, 0xC0, 0x90, 0x90, 0x90, 0x83, 0xF8, 0x02, 0x77, 0x09, 0xFF, 0x24, 0x85} +
+              le32(p.table()) + Bytes{0x40, 0x40, 0x40, 0xC3};
+     },
+     hook::k_no_error, 3,
+     [](const Place& p) {
+       return entries(p, {17, 18, 19});
+     }},
     {"back_edge_after_the_range",
      [](const Place&) {
        return Bytes{0x31, 0xC0, 0x90, 0x90, 0x90, 0x40, 0x83, 0xF8, 0x0A, 0x7C, 0xFA, 0xC3};
@@ -133,6 +202,10 @@ bool place_code(uint8_t* region, std::vector<Bytes>& written) {
     std::memcpy(at(p.get_pc()), get_pc, sizeof get_pc);
     const uint32_t helper_address = p.helper();
     std::memcpy(at(p.pointer()), &helper_address, sizeof helper_address);
+    if (k_cases[i].table != nullptr) {
+      const Bytes table = k_cases[i].table(p);
+      std::memcpy(at(p.table()), table.data(), table.size());
+    }
   }
   DWORD old = 0;
   if (!VirtualProtect(region, std::size(k_cases) * k_slot, PAGE_EXECUTE_READ, &old)) return false;
