@@ -1,11 +1,20 @@
 # Checks the plug-in DLL's tables with objdump: no exported name; imports from KERNEL32 and msvcrt
 # only (the C++ runtime is linked in), and none that installs a vectored exception handler in the
-# game; and no symbol of winpthread, which the win32 thread model keeps out.
+# game; no symbol table (the DLL ships stripped); and no symbol of winpthread, which the win32
+# thread model keeps out, looked for in UNSTRIPPED (the same DLL before stripping) when given.
 # Every fault found is reported, then the check fails.
 cmake_policy(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -p -t "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+set(symbols_dump "${dump}")
+if(UNSTRIPPED)
+  execute_process(COMMAND "${OBJDUMP}" -t "${UNSTRIPPED}" OUTPUT_VARIABLE symbols_dump
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${UNSTRIPPED}")
+  endif()
 endif()
 
 set(allowed_dlls kernel32.dll msvcrt.dll)
@@ -40,8 +49,15 @@ foreach(entry ${imports})
   endforeach()
 endforeach()
 
+# objdump lists a COFF symbol table as "[  N](sec ...) ... name", one entry a line.
+string(REGEX MATCHALL "\n\\[ *[0-9]+\\]\\(sec" symbol_entries "${dump}")
+list(LENGTH symbol_entries symbol_count)
+if(symbol_count GREATER 0)
+  list(APPEND faults "keeps its symbol table: ${symbol_count} entries")
+endif()
+
 # Symbols of the threading library, named pthread_* with the decoration's leading underscores.
-string(REGEX MATCHALL "0x[0-9a-f]+ _*(pthread_|winpthread)[^\n]*" threading "${dump}")
+string(REGEX MATCHALL "0x[0-9a-f]+ _*(pthread_|winpthread)[^\n]*" threading "${symbols_dump}")
 if(threading)
   list(GET threading 0 first)
   list(APPEND faults "holds winpthread: ${first}")

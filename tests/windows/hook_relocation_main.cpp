@@ -250,7 +250,7 @@ int main() {
     if (error == 0) trampolines.push_back(g_real);
   }
 
-  // One allocation holds every trampoline.
+  // One allocation holds every trampoline, and it is not writable.
   MEMORY_BASIC_INFORMATION first{};
   VirtualQuery(trampolines.front(), &first, sizeof first);
   for (void* trampoline : trampolines) {
@@ -261,8 +261,12 @@ int main() {
                   first.AllocationBase);
       ++failures;
     }
+    if (info.Protect != PAGE_EXECUTE_READ) {
+      std::printf("FAIL trampoline %p has protection %#lx\n", trampoline, info.Protect);
+      ++failures;
+    }
   }
-  std::printf("%u trampolines in one allocation; %d failures\n",
+  std::printf("%u trampolines in one read-execute allocation; %d failures\n",
               static_cast<unsigned>(trampolines.size()), failures);
   return failures == 0 ? 0 : 1;
 }
