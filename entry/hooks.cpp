@@ -1,5 +1,6 @@
 #include "entry/hooks.h"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -14,13 +15,38 @@ namespace {
 
 PhysicsContext* g_context = nullptr;
 
+// The thread the plug-in serves, as this_thread() numbers it: the first that sends it a command
+// (0 until then).
+std::atomic<uint32_t> g_served_thread{0};
+
+// A number for the calling thread that no other thread of the process has, never 0.
+uint32_t this_thread() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
+  return id;
+}
+
+// Whether the calling thread is the one the plug-in serves; the first caller becomes it.
+bool serves_this_thread() {
+  const uint32_t self = this_thread();
+  uint32_t served = g_served_thread.load(std::memory_order_acquire);
+  if (served == 0 &&
+      g_served_thread.compare_exchange_strong(served, self, std::memory_order_acq_rel)) {
+    return true;
+  }
+  return served == self;
+}
+
 constexpr char k_prefix[] = "phys: ";
 constexpr size_t k_prefix_length = sizeof k_prefix - 1;
 
 }  // namespace
 
 PhysicsContext* active_context() { return g_context; }
-void set_active_context(PhysicsContext* ctx) { g_context = ctx; }
+void set_active_context(PhysicsContext* ctx) {
+  g_context = ctx;
+  g_served_thread.store(0, std::memory_order_release);
+}
 
 // Nothing may unwind out of a hook into the game: an exception cannot cross the host's frames
 // (on Windows each module has its own unwinder). The dispatcher turns every failure of a command
@@ -32,6 +58,8 @@ HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
     if (std::strncmp(text, k_prefix, k_prefix_length) != 0) {
       return ctx->host.string_native_trampoline(string);
     }
+    // The world is one thread's: a command from any other touches nothing.
+    if (!serves_this_thread()) return ctx->host.host_text_to_string(k_reply_wrong_thread);
     // Commands compute in the plug-in's floating-point state; the host's comes back with the reply.
     PluginFloatScope float_scope;
     return dispatch_command(*ctx, std::string_view(text + k_prefix_length));

@@ -98,7 +98,8 @@ class PluginFloatScope {
   bool mxcsr_differs_;
   bool x87_differs_;
   PluginFloatScope* outer_;
-  static inline PluginFloatScope* innermost_ = nullptr;
+  // Per thread: a thread's commands and host calls never see another thread's scope.
+  static inline thread_local PluginFloatScope* innermost_ = nullptr;
 };
 
 // Around a call into the host inside a command: the host's own state while its code runs, and

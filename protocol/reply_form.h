@@ -20,11 +20,12 @@ enum class ReplyForm : uint8_t {
 };
 
 // The rule for the words any row may give: "no world" when it needs the world, "busy" when it is
-// refused inside the collide pass, "bad value" when it has checked arguments, and "no memory" and
-// "ode failed" from the command boundary.
+// refused inside the collide pass, "bad value" when it has checked arguments, "no memory" and
+// "ode failed" from the command boundary, and "wrong thread" from the hook when the command comes
+// from another thread than the one the plug-in serves.
 constexpr ReplyWords shared_reply_words(bool needs_world, bool refused_in_pass,
                                         bool checked_arguments) {
-  ReplyWords words = ReplyWord::no_memory | ReplyWord::ode_failed;
+  ReplyWords words = ReplyWord::no_memory | ReplyWord::ode_failed | ReplyWord::wrong_thread;
   if (needs_world) words = words | ReplyWord::no_world;
   if (refused_in_pass) words = words | ReplyWord::busy;
   if (checked_arguments) words = words | ReplyWord::bad_value;

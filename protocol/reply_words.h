@@ -15,6 +15,7 @@ inline constexpr char k_reply_bad_value[] = "bad value";
 inline constexpr char k_reply_busy[] = "busy";
 inline constexpr char k_reply_no_memory[] = "no memory";
 inline constexpr char k_reply_ode_failed[] = "ode failed";
+inline constexpr char k_reply_wrong_thread[] = "wrong thread";
 inline constexpr char k_reply_no_col[] = "no col";
 inline constexpr char k_reply_refused_mesh[] = "-1";
 inline constexpr char k_reply_no_id[] = "0";
@@ -29,6 +30,7 @@ enum class ReplyWord : uint16_t {
   busy = 1u << 4,
   no_memory = 1u << 5,
   ode_failed = 1u << 6,
+  wrong_thread = 1u << 7,
 };
 using ReplyWords = uint16_t;
 
@@ -54,13 +56,15 @@ inline constexpr ReplyWordText k_reply_word_texts[] = {
     {ReplyWord::busy, k_reply_busy},
     {ReplyWord::no_memory, k_reply_no_memory},
     {ReplyWord::ode_failed, k_reply_ode_failed},
+    {ReplyWord::wrong_thread, k_reply_wrong_thread},
 };
 
 // Every reply word the plug-in gives, "ver"'s and unknown commands' included.
 inline constexpr std::string_view k_all_reply_words[] = {
-    k_reply_ok,         k_reply_null,         k_reply_not_found, k_reply_no_col,
-    k_reply_ode_failed, k_reply_no_world,     k_reply_bad_value, k_reply_busy,
-    k_reply_no_memory,  k_reply_refused_mesh, k_reply_no_id,     k_version,
+    k_reply_ok,           k_reply_null,         k_reply_not_found, k_reply_no_col,
+    k_reply_ode_failed,   k_reply_no_world,     k_reply_bad_value, k_reply_busy,
+    k_reply_no_memory,    k_reply_refused_mesh, k_reply_no_id,     k_version,
+    k_reply_wrong_thread,
 };
 
 }  // namespace phys

@@ -1,3 +1,7 @@
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "command/command_table.h"
@@ -72,6 +76,35 @@ TEST_F(dispatch, the_handle_0_and_the_second_native_pass_through) {
   for (uint32_t value : {0u, 1u, 7u, 0xFFFFFFFFu}) {
     EXPECT_EQ(game().call_second_function(value), game::Game::own_second_function(value));
   }
+}
+
+// The plug-in serves the first thread that sends it a command; every command from another thread
+// is refused before it touches anything, and texts that are not commands still reach the host.
+TEST_F(dispatch, commands_from_another_thread_than_the_served_one_change_nothing) {
+  // A fresh session serves no thread yet: the first command from any thread claims it.
+  std::string claimed;
+  std::thread([&] { claimed = run("ver"); }).join();
+  EXPECT_EQ(claimed, "concept-150924");
+  EXPECT_EQ(run("ver"), "wrong thread");
+
+  set_active_context(&ctx());  // a new start serves the next thread that sends a command
+  init();
+  ok("create_body 1");
+  diagnostics();
+  std::vector<std::string> replies;
+  std::thread([&] {
+    for (const char* command : {"ver", "init", "create_body 2", "remove_body 1", "update 0.02",
+                                "get_position 1", "nothing"}) {
+      replies.push_back(run(command));
+    }
+    replies.push_back(call("hello"));
+  }).join();
+  std::vector<std::string> expected(7, "wrong thread");
+  expected.push_back("host: hello");
+  EXPECT_EQ(replies, expected);
+  EXPECT_EQ(run("get_position 2"), "not found");
+  EXPECT_EQ(run("get_position 1"), "0.000000 0.000000 0.000000");
+  EXPECT_EQ(diagnostics(), "");
 }
 
 TEST(command_table, ids_are_unique_and_cover_all_44) {

@@ -51,7 +51,8 @@ TEST(reply_form, replies_fit_their_form_or_their_words) {
 // The shared rule: every row may run out of memory or find ODE failing; the other words come with
 // what the row is.
 TEST(reply_form, the_shared_rule_gives_words_by_what_a_row_is) {
-  EXPECT_EQ(shared_reply_words(false, false, false), W::no_memory | W::ode_failed);
+  EXPECT_EQ(shared_reply_words(false, false, false),
+            W::no_memory | W::ode_failed | W::wrong_thread);
   EXPECT_TRUE(has_word(shared_reply_words(true, false, false), W::no_world));
   EXPECT_TRUE(has_word(shared_reply_words(false, true, false), W::busy));
   EXPECT_TRUE(has_word(shared_reply_words(false, false, true), W::bad_value));
