@@ -41,7 +41,8 @@ public:
 
     // Stops every other thread of the process until resume_threads(), so that code they may be
     // running can be rewritten under them. On failure it returns an error code and leaves no
-    // thread stopped. Allocates nothing while a thread is stopped (it might hold the heap lock).
+    // thread stopped. Allocates and frees nothing while a thread is stopped (it might hold the
+    // heap lock), and neither may the caller until resume_threads().
     virtual LONG suspend_other_threads() = 0;
 
     // Moves every stopped thread whose next instruction is at `from` to `to`.

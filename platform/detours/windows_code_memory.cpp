@@ -84,8 +84,9 @@ void WindowsCodeMemory::flush(uint32_t address, uint32_t size) {
 
 LONG WindowsCodeMemory::suspend_other_threads() {
     stopped_.clear();
-    // Every allocation comes first: a stopped thread may hold the heap's lock.
-    std::vector<DWORD> ids;
+    ids_.clear();
+    // Every allocation (and every free) comes first, or after resume_threads(): a stopped thread
+    // may hold the heap's lock. Both lists are members, so nothing is freed when this returns.
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return static_cast<LONG>(GetLastError());
     try {
@@ -96,16 +97,16 @@ LONG WindowsCodeMemory::suspend_other_threads() {
         for (BOOL more = Thread32First(snapshot, &entry); more;
              more = Thread32Next(snapshot, &entry)) {
             if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
-                ids.push_back(entry.th32ThreadID);
+                ids_.push_back(entry.th32ThreadID);
             }
         }
-        stopped_.reserve(ids.size());
+        stopped_.reserve(ids_.size());
     } catch (const std::bad_alloc&) {
         CloseHandle(snapshot);
         return k_error_not_enough_memory;
     }
     CloseHandle(snapshot);
-    for (const DWORD id : ids) {
+    for (const DWORD id : ids_) {
         const HANDLE thread =
             OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
         if (thread == nullptr) continue;  // it has ended since the snapshot

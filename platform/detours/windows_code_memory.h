@@ -29,6 +29,7 @@ private:
         uint32_t eip;
     };
 
+    std::vector<uint32_t> ids_;  // the other threads when they were last stopped
     std::vector<Stopped> stopped_;
 };
 

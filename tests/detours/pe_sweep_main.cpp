@@ -37,6 +37,7 @@ struct Tally {
     uint64_t unknown = 0;
     uint64_t disagreements = 0;
     std::map<std::string, uint64_t> unknown_by_mnemonic;
+    std::map<std::string, std::string> unknown_example;  // the bytes of one, by mnemonic
     std::vector<std::string> examples;
     uint64_t exports = 0;
     std::map<long, uint64_t> attach_results;
@@ -49,6 +50,7 @@ struct Tally {
         unknown += o.unknown;
         disagreements += o.disagreements;
         for (const auto& [m, n] : o.unknown_by_mnemonic) unknown_by_mnemonic[m] += n;
+        for (const auto& [m, e] : o.unknown_example) unknown_example.emplace(m, e);
         for (const std::string& e : o.examples) {
             if (examples.size() < 40) examples.push_back(e);
         }
@@ -148,6 +150,7 @@ void compare(Tally& t, const std::string& file, const Listed& l, const std::vect
     if (!insn.known()) {
         ++t.unknown;
         ++t.unknown_by_mnemonic[l.mnemonic];
+        t.unknown_example.emplace(l.mnemonic, hex_bytes(l.bytes));
         return;
     }
     if (insn.length + skipped != l.bytes.size()) return note(t, file, l, "length", insn);
@@ -272,8 +275,9 @@ int main(int argc, char** argv) {
     for (const auto& [m, n] : total.unknown_by_mnemonic) top.emplace_back(n, m);
     std::sort(top.rbegin(), top.rend());
     for (size_t i = 0; i < top.size() && i < 25; ++i) {
-        std::printf("  %-12s %llu\n", top[i].second.c_str(),
-                    static_cast<unsigned long long>(top[i].first));
+        std::printf("  %-12s %-10llu %s\n", top[i].second.c_str(),
+                    static_cast<unsigned long long>(top[i].first),
+                    total.unknown_example[top[i].second].c_str());
     }
     std::printf("exported functions: %llu; attach results:\n",
                 static_cast<unsigned long long>(total.exports));
