@@ -26,16 +26,11 @@ uint32_t this_thread() {
   return id;
 }
 
-// Whether the calling thread is the one the plug-in serves; the first caller becomes it.
-bool serves_this_thread() {
-  const uint32_t self = this_thread();
-  uint32_t served = g_served_thread.load(std::memory_order_acquire);
-  if (served == 0 &&
-      g_served_thread.compare_exchange_strong(served, self, std::memory_order_acq_rel)) {
-    return true;
-  }
-  return served == self;
-}
+// The game's own string operations as they were when the context was set, before a journal
+// wrapped them: a thread the plug-in does not serve reads and answers through these, so that it
+// never writes into the served thread's journal.
+HostStringToText g_own_string_to_text = nullptr;
+HostTextToString g_own_text_to_string = nullptr;
 
 constexpr char k_prefix[] = "phys: ";
 constexpr size_t k_prefix_length = sizeof k_prefix - 1;
@@ -46,6 +41,8 @@ PhysicsContext* active_context() { return g_context; }
 void set_active_context(PhysicsContext* ctx) {
   g_context = ctx;
   g_served_thread.store(0, std::memory_order_release);
+  g_own_string_to_text = ctx ? ctx->host.host_string_to_text : nullptr;
+  g_own_text_to_string = ctx ? ctx->host.host_text_to_string : nullptr;
 }
 
 // Nothing may unwind out of a hook into the game: an exception cannot cross the host's frames
@@ -54,12 +51,24 @@ void set_active_context(PhysicsContext* ctx) {
 HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
   try {
     PhysicsContext* ctx = g_context;
+    const uint32_t self = this_thread();
+    uint32_t served = g_served_thread.load(std::memory_order_acquire);
+    if (served != self) {
+      // Not the served thread (or none is served yet): its text is read through the game's own
+      // operation, and a command of it becomes the served thread's only when no other is.
+      const char* text = string == 0 ? nullptr : g_own_string_to_text(string);
+      if (!text || std::strncmp(text, k_prefix, k_prefix_length) != 0) {
+        return ctx->host.string_native_trampoline(string);
+      }
+      if (served != 0 ||
+          !g_served_thread.compare_exchange_strong(served, self, std::memory_order_acq_rel)) {
+        return g_own_text_to_string(k_reply_wrong_thread);  // touches nothing
+      }
+    }
     const char* text = host_text_of(ctx->host, string);
     if (std::strncmp(text, k_prefix, k_prefix_length) != 0) {
       return ctx->host.string_native_trampoline(string);
     }
-    // The world is one thread's: a command from any other touches nothing.
-    if (!serves_this_thread()) return ctx->host.host_text_to_string(k_reply_wrong_thread);
     // Commands compute in the plug-in's floating-point state; the host's comes back with the reply.
     PluginFloatScope float_scope;
     return dispatch_command(*ctx, std::string_view(text + k_prefix_length));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/plugin_test.h"
@@ -97,6 +98,24 @@ TEST_F(JournalTest, records_commands_callbacks_the_game_s_answers_and_writes) {
                                     "1 R -0.000002 0.419997 0.000001",
                                     "1 Q journal closed",
                                 }));
+}
+
+// A command from a thread the plug-in does not serve is refused through the game's own string
+// operations: the served thread's journal never hears of it.
+TEST_F(JournalTest, a_thread_the_plug_in_does_not_serve_writes_nothing_into_it) {
+  ASSERT_TRUE(start());
+  init();
+  std::string other;
+  std::thread([&] { other = run("create_body 5"); }).join();
+  EXPECT_EQ(other, "wrong thread");
+  ok("create_body 6");
+  end_journal();
+  const std::vector<std::string> all = lines();
+  EXPECT_TRUE(in_order(all, {"0 C phys: init", "0 R ok", "0 C phys: create_body 6", "0 R ok"}));
+  for (const std::string& line : all) {
+    EXPECT_EQ(line.find("create_body 5"), std::string::npos) << line;
+    EXPECT_EQ(line.find("wrong thread"), std::string::npos) << line;
+  }
 }
 
 TEST_F(JournalTest, stops_at_its_size_bound_and_the_game_goes_on) {
