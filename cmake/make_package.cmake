@@ -17,7 +17,8 @@ file(REMOVE_RECURSE "${stage}" "${OUT}/${name}.zip")
 file(MAKE_DIRECTORY "${stage}/docs" "${stage}/examples")
 
 file(COPY "${DLL}" "${PHYSIM}" DESTINATION "${stage}")
-# The programs without their symbol tables (the build keeps them, for debugging).
+# The programs without their symbol tables (physics.dll comes stripped already; the build keeps
+# physim.exe as linked and physics.unstripped.dll, for debugging).
 if(STRIP)
   foreach(program "${DLL}" "${PHYSIM}")
     get_filename_component(program_name "${program}" NAME)
