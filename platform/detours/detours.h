@@ -14,7 +14,9 @@
 // other threads are all stopped; one stopped inside the bytes a patch overwrites goes on at the
 // same instruction in the trampoline; the patches are written (a jmp that lies in one aligned
 // 8-byte block with one 8-byte store, so that even a thread started during the commit sees the
-// old entry or the new one whole) and the threads let go.
+// old entry or the new one whole) and the threads let go. A thread that starts during the commit
+// is not stopped. When a thread cannot be stopped or moved, the commit fails with that Windows
+// error and changes nothing.
 //
 // A target is patched only where that is sure to be right; otherwise DetourAttach (and then the
 // commit) refuses it, and the target stays as it was:
@@ -42,9 +44,10 @@
 //                                 of a function whose own flow never returns, the bytes are not
 //                                 followed.
 // What no scan of the function can see: code elsewhere — another function, or a jump table of
-// one — that jumps into the target's entry+1..4 (past the first byte). Such a jump runs into the
-// middle of the patch's jmp. Compilers do not emit it (a function is entered at its entry), but
-// hand-written code that shares a tail with its neighbour can.
+// one — that jumps into the target's entry+1..4 (or further into the overwritten bytes, when the
+// moved instructions run past the fifth). Such a jump runs into the middle of the patch's jmp.
+// Compilers do not emit it (a function is entered at its entry), but hand-written code that
+// shares a tail with its neighbour can.
 // A moved `call rel32` keeps its return address: it becomes a push of the original one and a
 // jump, so the callee returns into the original code after the patch.
 #pragma once
