@@ -60,21 +60,32 @@ struct Tally {
     }
 };
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads "  addr:\tbb bb ...\tmnemonic operands" into `out`; false for any other line.
 bool parse_line(const char* line, Listed& out) {
-    char* end = nullptr;
-    const unsigned long address = std::strtoul(line, &end, 16);
-    if (end == line || *end != ':' || end[1] != '\t') return false;
-    out.address = static_cast<uint32_t>(address);
+    const char* p = line;
+    while (*p == ' ') ++p;
+    uint32_t address = 0;
+    const char* digits = p;
+    for (int d; (d = hex_digit(*p)) >= 0; ++p) address = address << 4 | static_cast<uint32_t>(d);
+    if (p == digits || p[0] != ':' || p[1] != '\t') return false;
+    out.address = address;
     out.bytes.clear();
-    const char* p = end + 2;
+    p += 2;
     while (*p != '\0' && *p != '\t' && *p != '\n') {
         if (*p == ' ') {
             ++p;
             continue;
         }
-        unsigned value = 0;
-        if (std::sscanf(p, "%2x", &value) != 1) return false;
-        out.bytes.push_back(static_cast<uint8_t>(value));
+        const int high = hex_digit(p[0]);
+        const int low = high < 0 ? -1 : hex_digit(p[1]);
+        if (low < 0) return false;
+        out.bytes.push_back(static_cast<uint8_t>(high << 4 | low));
         p += 2;
     }
     if (*p != '\t' || out.bytes.empty()) return false;
