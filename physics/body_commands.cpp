@@ -5,6 +5,7 @@
 #include "physics/lookups.h"
 #include "physics/removal.h"
 #include "physics/world_bounds.h"
+#include "physics/world_digest.h"
 #include "protocol/reply_words.h"
 
 namespace phys {
@@ -48,8 +49,11 @@ void handle_create_body(CommandCall& call) {
   dBodySetRotation(record.body, rotation);
   dBodySetData(record.body, id_to_user_data(id));
   ctx.world_bodies.add(record.body);
+  note_body_settings(ctx, record.body);
   // An earlier body under this id stays in the world, unreachable by command.
-  ctx.bodies[id] = record;
+  BodyRecord& entry = ctx.bodies[id];
+  if (entry.body) ctx.world_bodies.at(entry.body).named = false;
+  entry = record;
 }
 
 void handle_remove_body(CommandCall& call) {

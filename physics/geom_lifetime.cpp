@@ -15,6 +15,7 @@ void destroy_geom_and_data(PhysicsContext& ctx, dGeomID geom) {
       geom_class == dHeightfieldClass ? dGeomHeightfieldGetHeightfieldData(geom) : nullptr;
   if (trimesh_data) {
     ctx.trimesh_triangles -= static_cast<size_t>(dGeomTriMeshGetTriangleCount(geom));
+    ctx.mesh_geoms.erase(geom);
   }
   dGeomDestroy(geom);
   if (geom_class == dRayClass) --ctx.ray_count;
@@ -51,6 +52,7 @@ void release_world(PhysicsContext& ctx) {
   dJointGroupDestroy(ctx.contact_group);
   dWorldDestroy(ctx.world);
   ctx.world_bodies.clear();
+  ctx.mesh_geoms = std::unordered_map<dGeomID, uint64_t>();
   ctx.ray_count = 0;
   ctx.trimesh_triangles = 0;
   ctx.world = nullptr;

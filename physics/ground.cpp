@@ -6,6 +6,9 @@
 #include "physics/geom_lifetime.h"
 #include "text/diagnostics.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace phys {
 namespace {
 
@@ -33,6 +36,7 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
   next.samples_y = samples_along(depth, step);
   if (next.samples_x == 0 || next.samples_y == 0) return GroundBuild::bad_value;
   if (!GetTerrainPlaneVertices(ctx, next)) return GroundBuild::no_memory;
+  next.heights_hash = XXH3_64bits(next.heights.data(), next.heights.size() * sizeof(float));
 
   // The old heightfield reads ctx.ground through its callback, so it goes before the samples
   // are replaced.

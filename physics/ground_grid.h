@@ -18,6 +18,8 @@ struct GroundGrid {
   int32_t samples_x = 0;
   int32_t samples_y = 0;
   std::vector<float> heights;
+  // XXH3 of `heights`, made with them, for the world digest.
+  uint64_t heights_hash = 0;
   dGeomID geom = nullptr;
   dHeightfieldDataID data = nullptr;
 };

@@ -17,6 +17,9 @@ struct MeshRecord {
   std::vector<MeshVector> vertices;
   std::vector<int32_t> indices;
   std::vector<MeshVector> face_normals;
+  // XXH3 of the three arrays (mesh_content_hash): names the mesh in the world digest, whatever
+  // id the process gave it.
+  uint64_t content_hash = 0;
 };
 
 // Append-only. Trimesh geoms point into the records' arrays, so a record's arrays never move: the

@@ -12,6 +12,9 @@
 #include "text/diagnostics.h"
 #include "text/number_text.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace phys {
 namespace {
 
@@ -292,6 +295,20 @@ size_t mesh_record_bytes(const MeshRecord& record) {
          record.face_normals.capacity() * sizeof(MeshVector);
 }
 
+uint64_t mesh_content_hash(const MeshRecord& record) {
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  // Each array's length first, so that no two meshes give the same bytes.
+  const uint64_t sizes[3] = {record.vertices.size(), record.indices.size(),
+                             record.face_normals.size()};
+  XXH3_64bits_update(&state, sizes, sizeof sizes);
+  XXH3_64bits_update(&state, record.vertices.data(), record.vertices.size() * sizeof(MeshVector));
+  XXH3_64bits_update(&state, record.indices.data(), record.indices.size() * sizeof(int32_t));
+  XXH3_64bits_update(&state, record.face_normals.data(),
+                     record.face_normals.size() * sizeof(MeshVector));
+  return XXH3_64bits_digest(&state);
+}
+
 int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_room) {
   try {
     MeshRecord record;
@@ -328,6 +345,7 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_
     diagnostic("first elem %f %f %f\n", first.x, first.y, first.z);
     auto mesh_id = static_cast<int32_t>(library.size());
     diagnostic("load trimeshId %d\n", mesh_id);
+    record.content_hash = mesh_content_hash(record);
     library.push_back(std::move(record));
     return mesh_id;
   } catch (const std::bad_alloc&) {

@@ -29,6 +29,9 @@ MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record);
 int32_t load_mesh_text(MeshLibrary& library, std::string_view text,
                        size_t byte_room = std::numeric_limits<size_t>::max());
 
+// XXH3 of the record's three arrays: the same for the same mesh in every process.
+uint64_t mesh_content_hash(const MeshRecord& record);
+
 // The bytes a record holds in the library: its arrays and the record itself.
 size_t mesh_record_bytes(const MeshRecord& record);
 

@@ -5,6 +5,7 @@
 #include "physics/body_commands.h"
 #include "physics/lookups.h"
 #include "protocol/reply_words.h"
+#include "physics/world_digest.h"
 #include "text/diagnostics.h"
 
 namespace phys {
@@ -47,6 +48,7 @@ void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
   dGeomID geom = make_geom(call.ctx.space);
   dGeomSetBody(geom, record->body);
   dBodySetMass(record->body, &mass);
+  note_body_settings(call.ctx, record->body);
   set_geom_bits(geom);
   // A body that the bound pass disabled keeps its new shape out of the space's pairs too.
   if (!dBodyIsEnabled(record->body)) dGeomDisable(geom);
@@ -54,7 +56,10 @@ void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
 }
 
 void set_mass(CommandCall& call, const dMass& mass) {
-  if (BodyRecord* record = body_for_mass(call, mass)) dBodySetMass(record->body, &mass);
+  if (BodyRecord* record = body_for_mass(call, mass)) {
+    dBodySetMass(record->body, &mass);
+    note_body_settings(call.ctx, record->body);
+  }
 }
 
 // ODE's damping scales multiply the velocity by (1 - scale) each step: outside [0, 1] they
@@ -98,7 +103,10 @@ void handle_set_body_damping(CommandCall& call) {
     call.reply(k_reply_bad_value);
     return;
   }
-  if (BodyRecord* record = body_arg(call)) dBodySetDamping(record->body, linear, angular);
+  if (BodyRecord* record = body_arg(call)) {
+    dBodySetDamping(record->body, linear, angular);
+    note_body_settings(call.ctx, record->body);
+  }
 }
 
 void handle_set_mass_box(CommandCall& call) {
@@ -122,6 +130,7 @@ void handle_freeze_rotations(CommandCall& call) {
   if (!record) return;
   record->freeze_rotation = call.int_arg(2) != 0;
   dBodySetMaxAngularSpeed(record->body, record->freeze_rotation ? 0 : k_unfrozen_max_angular_speed);
+  note_body_settings(call.ctx, record->body);
   diagnostic("[PHYSICS] freezerot %d\n", record->freeze_rotation ? 1 : 0);
 }
 

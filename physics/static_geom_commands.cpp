@@ -1,5 +1,6 @@
 #include "physics/static_geom_commands.h"
 
+#include "physics/geom_lifetime.h"
 #include "physics/lookups.h"
 #include "physics/mesh_geom.h"
 #include "physics/removal.h"
@@ -41,9 +42,17 @@ void handle_create_geom_trimesh(CommandCall& call) {
     call.reply(k_reply_no_memory);
     return;
   }
+  // Room for the geom's mesh entry first: once the geom is made, nothing of it may fail.
+  ctx.mesh_geoms.reserve(ctx.mesh_geoms.size() + 1);
   dGeomID geom = build_mesh_geom(ctx, mesh_id);
   // Counted with the geom, as destroying it uncounts it, even if storing it runs out of memory.
   ctx.trimesh_triangles += triangles;
+  try {
+    ctx.mesh_geoms.emplace(geom, mesh.content_hash);
+  } catch (...) {
+    destroy_geom(ctx, geom);
+    throw;
+  }
   store_static_geom(ctx, call.int_arg(1), geom);
 }
 

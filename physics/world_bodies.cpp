@@ -7,7 +7,7 @@ namespace phys {
 void WorldBodies::add(dBodyID body) {
   assert(index_.count(body) == 0);
   index_.emplace(body, list_.size());
-  list_.push_back({body, {0, 0, 0}, false, 0});
+  list_.push_back({body, {0, 0, 0}, false, 0, true, 0});
 }
 
 void WorldBodies::remove(dBodyID body) {

@@ -20,6 +20,11 @@ struct WorldBody {
   // Joints other than contacts ever attached to the body ("create_ball_joint"); while it is 0 no
   // pair of the body needs ODE's walk of its joints, which holds every contact joint of the pass.
   uint32_t joints;
+  // Whether the body table names the body: false once "create_body" gave its id to another.
+  bool named;
+  // The hash of the body's settings (body_settings.h), made again by every command that changes
+  // one, so that the world digest reads 8 bytes for them.
+  uint64_t settings;
 };
 
 // In the order the bodies were made, but for removals, which move the last entry into the gap; so
@@ -38,6 +43,7 @@ class WorldBodies {
   std::vector<WorldBody>::iterator end() { return list_.end(); }
   // The entry of a body of the list.
   WorldBody& at(dBodyID body) { return list_[index_.at(body)]; }
+  const std::vector<WorldBody>& list() const { return list_; }
 
  private:
   std::vector<WorldBody> list_;

@@ -1,11 +1,10 @@
 #include "physics/world_digest.h"
 
-#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
-#include "physics/space_geoms.h"
+#include "physics/world_state.h"
 #include "physics/xxh3_stream.h"
 #include "protocol/command_call.h"
 
@@ -16,20 +15,38 @@
 namespace phys {
 namespace {
 
-// Gathers the digest's bytes in a buffer on the stack and hands them to XXH3 a buffer at a time:
-// one call per record would cost more than the hashing. A record takes room for its largest size
-// and is written through a cursor of its own, so that the fields are copies at fixed offsets
-// rather than a chain of updates of one count in memory.
-class DigestWriter {
- public:
-  DigestWriter() : xxh3_(*phys_xxh3_fastest()) { xxh3_.reset(&state_); }
+// The most one object of the walk adds.
+constexpr size_t k_object_max = 256;
 
-  // Room for a record of at most `size` bytes; `end_record` says where it ended.
-  unsigned char* begin_record(size_t size) {
-    if (used_ + size > sizeof buffer_) flush();
-    return buffer_ + used_;
+// A world state sink that gathers the walk's bytes in a buffer on the stack and hands them to XXH3
+// a buffer at a time: one call per field would cost more than the hashing. Each object takes
+// room for its largest size and its fields are copies at fixed offsets from a cursor of its own.
+// Names are not hashed: the walk's order fixes what each byte is. Each object starts with its
+// kind and key, so that objects of one kind cannot pass for another's.
+class DigestSink {
+ public:
+  DigestSink() : xxh3_(*phys_xxh3_fastest()) { xxh3_.reset(&state_); }
+
+  void object(WorldObjectKind kind, int64_t key) {
+    used_ = static_cast<size_t>(at_ - buffer_);
+    if (used_ + k_object_max > sizeof buffer_) flush();
+    at_ = buffer_ + used_;
+    *at_++ = static_cast<unsigned char>(kind);
+    add<sizeof key>(&key);
   }
-  void end_record(const unsigned char* end) { used_ = static_cast<size_t>(end - buffer_); }
+  void i32(const char*, int32_t value) { add<sizeof value>(&value); }
+  void u64(const char*, uint64_t value) { add<sizeof value>(&value); }
+  void hash(const char*, uint64_t value) { add<sizeof value>(&value); }
+  void flag(const char*, bool value) { *at_++ = value ? 1 : 0; }
+  template <size_t count>
+  void reals(const char*, const dReal* values) {
+    add<count * sizeof(dReal)>(values);
+  }
+  template <typename Fields>
+  void summary(const char*, uint64_t hash, Fields&&) {
+    add<sizeof hash>(&hash);
+  }
+  void end() { used_ = static_cast<size_t>(at_ - buffer_); }
 
   uint64_t finish() {
     flush();
@@ -37,136 +54,72 @@ class DigestWriter {
   }
 
  private:
-  void flush() {
-    xxh3_.update(&state_, buffer_, used_);
-    used_ = 0;
-  }
-
-  const phys_xxh3& xxh3_;
-  XXH3_state_t state_;
-  unsigned char buffer_[8192];
-  size_t used_ = 0;
-};
-
-// Writes the fields of one record one after the other.
-class RecordCursor {
- public:
-  explicit RecordCursor(unsigned char* at) : at_(at) {}
-
   template <size_t size>
   void add(const void* data) {
     std::memcpy(at_, data, size);
     at_ += size;
   }
-  void add_int(int32_t value) { add<sizeof value>(&value); }
-  void add_flag(bool value) { *at_++ = value ? 1 : 0; }
+  void flush() {
+    xxh3_.update(&state_, buffer_, used_);
+    used_ = 0;
+    at_ = buffer_;
+  }
+
+  const phys_xxh3& xxh3_;
+  XXH3_state_t state_;
+  unsigned char buffer_[16384];
+  size_t used_ = 0;
+  unsigned char* at_ = buffer_;
+};
+
+// A sink that hashes the fields of one object's summary, in one call.
+class SummarySink {
+ public:
+  void i32(const char*, int32_t value) { add(&value, sizeof value); }
+  void flag(const char*, bool value) { bytes_[used_++] = value ? 1 : 0; }
   template <size_t count>
-  void add_reals(const dReal* values) {
-    add<count * sizeof(dReal)>(values);
+  void reals(const char*, const dReal* values) {
+    add(values, count * sizeof(dReal));
   }
-  // The nine entries of a rotation matrix, without the padding of its rows.
-  void add_rotation(const dReal* r) {
-    add_reals<3>(r);
-    add_reals<3>(r + 4);
-    add_reals<3>(r + 8);
-  }
-  const unsigned char* end() const { return at_; }
+  uint64_t finish() const { return XXH3_64bits(bytes_, used_); }
 
  private:
-  unsigned char* at_;
+  void add(const void* data, size_t size) {
+    assert(used_ + size <= sizeof bytes_);
+    std::memcpy(bytes_ + used_, data, size);
+    used_ += size;
+  }
+  unsigned char bytes_[256];
+  size_t used_ = 0;
 };
 
-// The most one body, geom or joint adds.
-constexpr size_t k_record_max = 96;
-
-// How many bodies ahead of the one being written the walk asks for their records: the records lie
-// spread over the heap, so it keeps several loads in flight.
-constexpr size_t k_ahead = 8;
-
-// Where a body's state lies in its record. ODE's getters give pointers into the record, and every
-// body record is of one type, so the distances taken from one body hold for all of them: the walk
-// then copies the fields instead of asking ODE for each.
-struct BodyLayout {
-  explicit BodyLayout(dBodyID body)
-      : position(offset(body, dBodyGetPosition(body))),
-        quaternion(offset(body, dBodyGetQuaternion(body))),
-        linear_vel(offset(body, dBodyGetLinearVel(body))),
-        angular_vel(offset(body, dBodyGetAngularVel(body))) {}
-
-  // Asks for the lines of a body record that the body's digest reads.
-  void prefetch(dBodyID body) const {
-    const char* record = reinterpret_cast<const char*>(body);
-    __builtin_prefetch(record);  // the flags
-    __builtin_prefetch(record + position);
-    __builtin_prefetch(record + quaternion);
-    __builtin_prefetch(record + angular_vel + 2 * sizeof(dReal));
+#ifndef NDEBUG
+// Every command that changes a body's settings made its hash again (checked in debug builds).
+void check_body_settings(const PhysicsContext& ctx) {
+  for (const WorldBody& entry : ctx.world_bodies.list()) {
+    assert(entry.settings == body_settings_hash(entry.body) && "a command left stale settings");
   }
-
-  static ptrdiff_t offset(dBodyID body, const dReal* field) {
-    return reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(body);
-  }
-
-  ptrdiff_t position, quaternion, linear_vel, angular_vel;
-};
-
-void add_body(DigestWriter& out, const BodyLayout& layout, int32_t id, dBodyID body) {
-  const char* record = reinterpret_cast<const char*>(body);
-  auto field = [&](ptrdiff_t offset) { return reinterpret_cast<const dReal*>(record + offset); };
-  RecordCursor body_out(out.begin_record(k_record_max));
-  body_out.add_int(id);
-  body_out.add_reals<3>(field(layout.position));
-  body_out.add_reals<4>(field(layout.quaternion));
-  body_out.add_reals<3>(field(layout.linear_vel));
-  body_out.add_reals<3>(field(layout.angular_vel));
-  body_out.add_flag(dBodyIsEnabled(body) != 0);
-  out.end_record(body_out.end());
 }
-
-void add_geom(DigestWriter& out, const dSpaceGeomEntry& entry) {
-  RecordCursor geom_out(out.begin_record(k_record_max));
-  geom_out.add_int(entry.geom_class);
-  geom_out.add_flag(entry.enabled != 0);
-  geom_out.add_flag(entry.body != nullptr);
-  if (entry.body) {
-    // No shape is set off its body, so its position and rotation are the body's, hashed with it.
-    geom_out.add_int(user_data_to_id(entry.body_data));
-  } else {
-    geom_out.add_int(user_data_to_id(dGeomGetData(entry.geom)));
-    geom_out.add_reals<3>(dGeomGetPosition(entry.geom));
-    geom_out.add_rotation(dGeomGetRotation(entry.geom));
-  }
-  out.end_record(geom_out.end());
-}
+#endif
 
 }  // namespace
 
+uint64_t body_settings_hash(dBodyID body) {
+  SummarySink out;
+  visit_body_settings(body, out);
+  return out.finish();
+}
+
+void note_body_settings(PhysicsContext& ctx, dBodyID body) {
+  ctx.world_bodies.at(body).settings = body_settings_hash(body);
+}
+
 uint64_t world_digest(const PhysicsContext& ctx) {
-  DigestWriter out;
-  const std::vector<const BodyTable::Entry*>& bodies = ctx.bodies.in_order();
-  auto with_body = std::find_if(bodies.begin(), bodies.end(),
-                                [](const BodyTable::Entry* entry) { return entry->second.body; });
-  if (with_body != bodies.end()) {
-    const BodyLayout layout((*with_body)->second.body);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-      // The table's entry first, the body it names once the entry has come.
-      if (i + 2 * k_ahead < bodies.size()) __builtin_prefetch(bodies[i + 2 * k_ahead]);
-      if (i + k_ahead < bodies.size()) {
-        if (dBodyID ahead = bodies[i + k_ahead]->second.body) layout.prefetch(ahead);
-      }
-      const auto& [id, record] = *bodies[i];
-      if (record.body) add_body(out, layout, id, record.body);
-    }
-  }
-  for_each_space_geom(ctx.space, [&](const dSpaceGeomEntry& entry) { add_geom(out, entry); });
-  for (dJointID joint : ctx.joints) {
-    RecordCursor joint_out(out.begin_record(k_record_max));
-    for (int side = 0; side < 2; ++side) {
-      dBodyID body = dJointGetBody(joint, side);
-      joint_out.add_int(body ? body_id(body) : 0);
-      joint_out.add_flag(body != nullptr);
-    }
-    out.end_record(joint_out.end());
-  }
+#ifndef NDEBUG
+  check_body_settings(ctx);
+#endif
+  DigestSink out;
+  visit_world_state(ctx, out);
   return out.finish();
 }
 

@@ -1,0 +1,375 @@
+// Every piece of state that can change a later reply, a later step or a later write into a game
+// record, visited in one fixed order as objects with named fields. The world digest hashes what
+// this walk visits and physim's --state prints it, so the two cover the same state by
+// construction.
+//
+// A sink has these members (the digest's inline to copies into its buffer):
+//   object(WorldObjectKind kind, int64_t key)      starts an object
+//   i32(name, int32_t) / u64(name, uint64_t) / flag(name, bool)
+//   reals<N>(name, const dReal*)                   N reals
+//   hash(name, uint64_t)                           a hash of content too large to print
+//   summary(name, uint64_t hash, fields)           state kept with its hash (body settings): the
+//                                                  digest takes the hash, a printer calls
+//                                                  fields(sink) for the fields themselves
+//   end()                                          after the last object
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "physics/physics_context.h"
+#include "physics/space_geoms.h"
+
+namespace phys {
+
+enum class WorldObjectKind : uint8_t {
+  world,
+  ground,
+  mesh,
+  body,
+  record,
+  geom,
+  ray,
+  joint,
+  ray_ignore,
+  callback,
+  last_contact,
+  removal,
+};
+
+// The kind's name as --state prints it.
+inline const char* world_object_name(WorldObjectKind kind) {
+  static const char* const names[] = {"world", "ground", "mesh",     "body",         "record",
+                                      "geom",  "ray",    "joint",    "ray_ignore",   "callback",
+                                      "last_contact",    "removal"};
+  return names[static_cast<size_t>(kind)];
+}
+
+// A body's settings: what only commands change (mass, damping, speed limit, modes). Read through
+// ODE's getters, so it costs a dozen calls; the digest takes its hash from WorldBody::settings.
+template <typename Sink>
+void visit_body_settings(dBodyID body, Sink& out) {
+  dMass mass;
+  dBodyGetMass(body, &mass);
+  dReal inertia[9] = {mass.I[0], mass.I[1], mass.I[2], mass.I[4], mass.I[5],
+                      mass.I[6], mass.I[8], mass.I[9], mass.I[10]};
+  dReal damping[4] = {dBodyGetLinearDamping(body), dBodyGetAngularDamping(body),
+                      dBodyGetLinearDampingThreshold(body), dBodyGetAngularDampingThreshold(body)};
+  dReal max_angular_speed = dBodyGetMaxAngularSpeed(body);
+  dVector3 rotation_axis;
+  dBodyGetFiniteRotationAxis(body, rotation_axis);
+  out.template reals<1>("mass", &mass.mass);
+  out.template reals<3>("center", mass.c);
+  out.template reals<9>("inertia", inertia);
+  out.template reals<4>("damping", damping);
+  out.template reals<1>("max_angular_speed", &max_angular_speed);
+  out.flag("gravity", dBodyGetGravityMode(body) != 0);
+  out.flag("gyroscopic", dBodyGetGyroscopicMode(body) != 0);
+  out.flag("kinematic", dBodyIsKinematic(body) != 0);
+  out.flag("auto_disable", dBodyGetAutoDisableFlag(body) != 0);
+  out.flag("finite_rotation", dBodyGetFiniteRotationMode(body) != 0);
+  out.template reals<3>("finite_rotation_axis", rotation_axis);
+}
+
+namespace world_state_detail {
+
+// Where a body's state lies in its record. ODE's getters give pointers into the record, and every
+// body record is of one type, so the distances taken from one body hold for all of them: the walk
+// then copies the fields instead of asking ODE for each.
+struct BodyLayout {
+  explicit BodyLayout(dBodyID body)
+      : position(offset(body, dBodyGetPosition(body))),
+        rotation(offset(body, dBodyGetRotation(body))),
+        quaternion(offset(body, dBodyGetQuaternion(body))),
+        linear_vel(offset(body, dBodyGetLinearVel(body))),
+        angular_vel(offset(body, dBodyGetAngularVel(body))),
+        force(offset(body, dBodyGetForce(body))),
+        torque(offset(body, dBodyGetTorque(body))) {}
+
+  // Asks for the lines of a body record that the walk reads.
+  void prefetch(dBodyID body) const {
+    const char* record = reinterpret_cast<const char*>(body);
+    __builtin_prefetch(record);  // the flags
+    __builtin_prefetch(record + position);
+    __builtin_prefetch(record + quaternion);
+    __builtin_prefetch(record + angular_vel + 2 * sizeof(dReal));
+    __builtin_prefetch(record + torque + 3 * sizeof(dReal));
+  }
+
+  const dReal* field(dBodyID body, ptrdiff_t at) const {
+    return reinterpret_cast<const dReal*>(reinterpret_cast<const char*>(body) + at);
+  }
+
+  static ptrdiff_t offset(dBodyID body, const dReal* field) {
+    return reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(body);
+  }
+
+  ptrdiff_t position, rotation, quaternion, linear_vel, angular_vel, force, torque;
+};
+
+// How many bodies ahead of the one being visited the walk asks for their records: the records lie
+// spread over the heap, so it keeps several loads in flight.
+constexpr size_t k_ahead = 8;
+
+// A rotation matrix's nine entries, without the padding of its rows.
+inline void rotation_entries(const dReal* r, dReal (&out)[9]) {
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) out[row * 3 + column] = r[row * 4 + column];
+  }
+}
+
+template <typename Sink>
+void visit_bodies(const PhysicsContext& ctx, Sink& out) {
+  const std::vector<WorldBody>& bodies = ctx.world_bodies.list();
+  if (bodies.empty()) return;
+  const BodyLayout layout(bodies.front().body);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + k_ahead < bodies.size()) layout.prefetch(bodies[i + k_ahead].body);
+    const WorldBody& entry = bodies[i];
+    dBodyID body = entry.body;
+    out.object(WorldObjectKind::body, static_cast<int64_t>(i));
+    out.i32("id", body_id(body));
+    out.flag("named", entry.named);
+    out.flag("enabled", dBodyIsEnabled(body) != 0);
+    out.flag("parked", entry.parked);
+    out.u64("joints", entry.joints);
+    out.template reals<3>("last_finite_position", entry.last_finite_position);
+    out.template reals<3>("position", layout.field(body, layout.position));
+    dReal rotation[9];
+    rotation_entries(layout.field(body, layout.rotation), rotation);
+    out.template reals<9>("rotation", rotation);
+    out.template reals<4>("quaternion", layout.field(body, layout.quaternion));
+    out.template reals<3>("linear_vel", layout.field(body, layout.linear_vel));
+    out.template reals<3>("angular_vel", layout.field(body, layout.angular_vel));
+    out.template reals<3>("force", layout.field(body, layout.force));
+    out.template reals<3>("torque", layout.field(body, layout.torque));
+    out.summary("settings", entry.settings, [&](auto& fields) { visit_body_settings(body, fields); });
+  }
+}
+
+inline bool record_is_blank(const BodyRecord& record) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t offset, last;
+    std::memcpy(&offset, &record.offset[i], sizeof offset);
+    std::memcpy(&last, &record.last_position[i], sizeof last);
+    bits |= offset | last;
+  }
+  return bits == 0 && !record.body && !record.geom && record.unit == 0 && record.root_bone == 0 &&
+         record.bound == 0 && record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
+}
+
+// The body table in id order: the bindings and flags kept beside each body (and entries that
+// name no body, which bindings may make).
+template <typename Sink>
+void visit_records(const PhysicsContext& ctx, Sink& out) {
+  const std::vector<const BodyTable::Entry*>& entries = ctx.bodies.in_order();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + k_ahead < entries.size()) __builtin_prefetch(entries[i + k_ahead]);
+    const auto& [id, record] = *entries[i];
+    // Lookups of an absent id leave such an entry, which acts as no entry at all.
+    if (record_is_blank(record)) continue;
+    out.object(WorldObjectKind::record, id);
+    out.flag("body", record.body != nullptr);
+    // Shapes leave a body only with it, so the newest is the first of the body's list.
+    out.flag("shape", record.geom != nullptr);
+    out.u64("unit", record.unit);
+    out.i32("root_bone", record.root_bone);
+    out.i32("bound", record.bound);
+    out.i32("bind_mode", record.bind_mode);
+    out.i32("bone", record.bone);
+    out.template reals<3>("offset", record.offset);
+    out.template reals<3>("last_position", record.last_position);
+    out.flag("freeze_rotation", record.freeze_rotation);
+  }
+}
+
+// A geom that no body carries is named by its static id while the geom table gives that id to it.
+inline bool static_geom_named(const PhysicsContext& ctx, dGeomID geom, void* data) {
+  auto found = ctx.geoms.find(user_data_to_id(data));
+  return found != ctx.geoms.end() && found->second == geom;
+}
+
+template <typename Sink>
+void visit_geoms(const PhysicsContext& ctx, Sink& out) {
+  dSpaceGeomEntry block[128];
+  dGeomShapeEntry shapes[128];
+  int index = 0;
+  for (;;) {
+    int listed = dSpaceListGeoms(ctx.space, index, block, static_cast<int>(std::size(block)));
+    if (listed == 0) return;
+    dGeomListShapes(block, listed, shapes);
+    for (int i = 0; i < listed; ++i, ++index) {
+      const dSpaceGeomEntry& entry = block[i];
+      const dGeomShapeEntry& shape = shapes[i];
+      out.object(WorldObjectKind::geom, index);
+      out.i32("class", entry.geom_class);
+      out.i32("state", static_cast<int32_t>(shape.state));
+      out.i32("category", static_cast<int32_t>(shape.category_bits));
+      out.i32("collide", static_cast<int32_t>(shape.collide_bits));
+      out.template reals<4>("size", shape.size);
+      if (entry.body) {
+        // No shape is set off its body, so its position and rotation are the body's.
+        out.i32("body", user_data_to_id(entry.body_data));
+        continue;
+      }
+      out.i32("id", user_data_to_id(shape.data));
+      if (entry.geom_class != dRayClass && entry.geom_class != dHeightfieldClass) {
+        out.flag("named", static_geom_named(ctx, entry.geom, shape.data));
+      }
+      out.template reals<3>("position", dGeomGetPosition(entry.geom));
+      dReal rotation[9];
+      rotation_entries(dGeomGetRotation(entry.geom), rotation);
+      out.template reals<9>("rotation", rotation);
+      if (entry.geom_class == dTriMeshClass) {
+        auto found = ctx.mesh_geoms.find(entry.geom);
+        out.hash("mesh", found != ctx.mesh_geoms.end() ? found->second : 0);
+      }
+    }
+  }
+}
+
+// The ray table in id order, each named ray by its definition (rays carry no id of their own).
+template <typename Sink>
+void visit_rays(const PhysicsContext& ctx, Sink& out) {
+  if (ctx.rays.empty()) return;
+  // Lookups of an absent id leave a null entry, which acts as no entry at all.
+  std::vector<std::pair<int32_t, dGeomID>> rays;
+  for (const auto& [id, ray] : ctx.rays) {
+    if (ray) rays.emplace_back(id, ray);
+  }
+  std::sort(rays.begin(), rays.end());
+  for (const auto& [id, ray] : rays) {
+    out.object(WorldObjectKind::ray, id);
+    dVector3 origin, direction;
+    dGeomRayGet(ray, origin, direction);
+    dReal length = dGeomRayGetLength(ray);
+    out.template reals<3>("origin", origin);
+    out.template reals<3>("direction", direction);
+    out.template reals<1>("length", &length);
+  }
+}
+
+template <typename Sink>
+void visit_joints(const PhysicsContext& ctx, Sink& out) {
+  for (size_t i = 0; i < ctx.joints.size(); ++i) {
+    dJointID joint = ctx.joints[i];
+    out.object(WorldObjectKind::joint, static_cast<int64_t>(i));
+    for (int side = 0; side < 2; ++side) {
+      dBodyID body = dJointGetBody(joint, side);
+      out.i32(side == 0 ? "body1" : "body2", body ? body_id(body) : 0);
+      out.flag(side == 0 ? "has_body1" : "has_body2", body != nullptr);
+    }
+    dReal frame[20];
+    out.flag("reversed", dJointGetUniversalFrame(joint, frame) != 0);
+    out.template reals<3>("anchor1", frame);
+    out.template reals<3>("anchor2", frame + 3);
+    out.template reals<3>("axis1", frame + 6);
+    out.template reals<3>("axis2", frame + 9);
+    out.template reals<4>("qrel1", frame + 12);
+    out.template reals<4>("qrel2", frame + 16);
+  }
+}
+
+// A geom of the ray ignore list, by what names it: its class, ids and position.
+template <typename Sink>
+void visit_ray_ignore(const PhysicsContext& ctx, Sink& out) {
+  for (size_t i = 0; i < ctx.ray_ignore.size(); ++i) {
+    dGeomID geom = ctx.ray_ignore[i];
+    dBodyID body = dGeomGetBody(geom);
+    out.object(WorldObjectKind::ray_ignore, static_cast<int64_t>(i));
+    out.i32("class", dGeomGetClass(geom));
+    out.i32("body", body ? body_id(body) : 0);
+    out.i32("id", user_data_to_id(dGeomGetData(geom)));
+    out.template reals<3>("position", dGeomGetPosition(geom));
+  }
+}
+
+template <typename Sink>
+void visit_contact_side(const ContactSide& side, const char* (&names)[4], Sink& out) {
+  dBodyID body = side.geom ? dGeomGetBody(side.geom) : nullptr;
+  out.flag(names[0], side.frozen);
+  out.flag(names[1], side.frozen ? side.has_body : body != nullptr);
+  out.i32(names[2], side.frozen ? side.body_id : (body ? body_id(body) : 0));
+  out.i32(names[3], side.frozen ? side.geom_id
+                                : (side.geom ? user_data_to_id(dGeomGetData(side.geom)) : 0));
+}
+
+}  // namespace world_state_detail
+
+// Visits the whole state of the world (needs one). The order: the world's own numbers, the
+// ground, the meshes this world loaded, the bodies in the world's order, the body table in id
+// order, the space's geoms in its order, the ray table in id order, the joints in the order made,
+// the ray ignore list, the collision callbacks, the last contact, the removals a collide pass
+// holds back.
+template <typename Sink>
+void visit_world_state(const PhysicsContext& ctx, Sink& out) {
+  using namespace world_state_detail;
+  out.object(WorldObjectKind::world, 0);
+  // QuickStep's constraint order draws from ODE's random generator, which every step with
+  // contacts advances.
+  out.u64("seed", static_cast<uint32_t>(dRandGetSeed()));
+  out.flag("broken", ctx.broken);
+  out.u64("bodies", ctx.world_bodies.size());
+  out.u64("rays", ctx.ray_count);
+  out.u64("trimesh_triangles", ctx.trimesh_triangles);
+  // Whether a later "load_trimesh" finds room.
+  out.u64("mesh_bytes", ctx.mesh_bytes - ctx.mesh_bytes_at_init);
+  out.u64("collide_pass_depth", static_cast<uint64_t>(ctx.collide_pass_depth));
+  out.u64("pairs", ctx.step_budget.pairs);
+  out.u64("contacts", ctx.step_budget.contacts);
+  out.u64("pair_limit", ctx.step_budget.pair_limit);
+  out.u64("contact_limit", ctx.step_budget.contact_limit);
+  out.flag("pairs_spent", ctx.step_budget.pairs_spent);
+  out.flag("contacts_spent", ctx.step_budget.contacts_spent);
+
+  const GroundGrid& ground = ctx.ground;
+  out.object(WorldObjectKind::ground, 0);
+  out.flag("built", ground.geom != nullptr);
+  dReal extent[3] = {ground.width, ground.depth, ground.step};
+  out.template reals<3>("extent", extent);
+  out.i32("samples_x", ground.samples_x);
+  out.i32("samples_y", ground.samples_y);
+  out.hash("heights", ground.heights_hash);
+
+  for (size_t i = ctx.first_world_mesh; i < ctx.meshes.size(); ++i) {
+    out.object(WorldObjectKind::mesh, static_cast<int64_t>(i - ctx.first_world_mesh));
+    out.hash("content", ctx.meshes[i].content_hash);
+  }
+
+  visit_bodies(ctx, out);
+  visit_records(ctx, out);
+  visit_geoms(ctx, out);
+  visit_rays(ctx, out);
+  visit_joints(ctx, out);
+  visit_ray_ignore(ctx, out);
+
+  for (size_t i = 0; i < ctx.triggers.size(); ++i) {
+    out.object(WorldObjectKind::callback, static_cast<int64_t>(i));
+    out.i32("handle", ctx.triggers[i]);
+  }
+
+  const LastContact& last = ctx.last_contact;
+  out.object(WorldObjectKind::last_contact, 0);
+  const char* side1[4] = {"frozen1", "has_body1", "body1", "geom1"};
+  const char* side2[4] = {"frozen2", "has_body2", "body2", "geom2"};
+  visit_contact_side(last.side1, side1, out);
+  visit_contact_side(last.side2, side2, out);
+  out.template reals<3>("position", last.position);
+  out.template reals<3>("normal", last.normal);
+  out.template reals<1>("depth", &last.depth);
+
+  for (size_t i = 0; i < ctx.deferred_removals.size(); ++i) {
+    const DeferredRemoval& removal = ctx.deferred_removals[i];
+    out.object(WorldObjectKind::removal, static_cast<int64_t>(i));
+    out.i32("kind", static_cast<int32_t>(removal.kind));
+    out.i32("id", removal.id);
+  }
+  out.end();
+}
+
+}  // namespace phys
