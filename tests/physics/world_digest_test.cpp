@@ -1,6 +1,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "physics/world_digest.h"
+#include "physics/world_state.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -16,56 +20,98 @@ namespace {
 
 using world_digest_before_init = PluginTest;
 
-// The digest as documented, from ODE's getters one field at a time and one hash over all the
-// bytes: what the plug-in's walk (bodies in blocks read from their records, the space's geoms in
-// blocks, one buffer after the other) must give.
-std::string documented_digest(const PhysicsContext& ctx) {
+// The digest's bytes as documented (each object's kind byte and 8-byte key, then its fields as
+// their bytes, a summary as its hash), gathered into one array, with every body's fields kept
+// by name so that they can be held to ODE's getters.
+class DocumentedBytes {
+ public:
+  struct BodyFields {
+    dBodyID body = nullptr;
+    std::vector<float> position, rotation, quaternion, linear_vel, angular_vel, force, torque;
+    uint64_t settings = 0;
+  };
+
+  void object(WorldObjectKind kind, int64_t key) {
+    bytes.push_back(static_cast<unsigned char>(kind));
+    add(&key, sizeof key);
+    in_body_ = kind == WorldObjectKind::body;
+    if (in_body_) bodies.emplace_back();
+  }
+  void i32(const char* name, int32_t value) {
+    add(&value, sizeof value);
+    if (in_body_ && std::strcmp(name, "id") == 0) id_ = value;
+  }
+  void u64(const char*, uint64_t value) { add(&value, sizeof value); }
+  void hash(const char*, uint64_t value) { add(&value, sizeof value); }
+  void flag(const char*, bool value) { bytes.push_back(value ? 1 : 0); }
+  template <size_t count>
+  void reals(const char* name, const dReal* values) {
+    add(values, count * sizeof(dReal));
+    if (!in_body_) return;
+    BodyFields& body = bodies.back();
+    std::vector<float>* fields[] = {&body.position,    &body.rotation,    &body.quaternion,
+                                    &body.linear_vel,  &body.angular_vel, &body.force,
+                                    &body.torque};
+    const char* names[] = {"position",    "rotation", "quaternion", "linear_vel",
+                           "angular_vel", "force",    "torque"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (std::strcmp(name, names[i]) == 0) fields[i]->assign(values, values + count);
+    }
+  }
+  template <typename Fields>
+  void summary(const char*, uint64_t value, Fields&&) {
+    add(&value, sizeof value);
+    if (in_body_) bodies.back().settings = value;
+  }
+  void end() {}
+
+  std::string digest() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, XXH3_64bits(bytes.data(), bytes.size()));
+    return text;
+  }
+
   std::vector<unsigned char> bytes;
-  auto add = [&](const void* data, size_t size) {
+  std::vector<BodyFields> bodies;
+
+ private:
+  void add(const void* data, size_t size) {
     auto first = static_cast<const unsigned char*>(data);
     bytes.insert(bytes.end(), first, first + size);
-  };
-  auto add_int = [&](int32_t value) { add(&value, sizeof value); };
-  auto add_flag = [&](bool value) { bytes.push_back(value ? 1 : 0); };
-  auto id_of = [](dBodyID body) { return user_data_to_id(dBodyGetData(body)); };
-  for (const auto& [id, record] : ctx.bodies) {
-    if (!record.body) continue;
-    add_int(id);
-    add(dBodyGetPosition(record.body), 3 * sizeof(dReal));
-    add(dBodyGetQuaternion(record.body), 4 * sizeof(dReal));
-    add(dBodyGetLinearVel(record.body), 3 * sizeof(dReal));
-    add(dBodyGetAngularVel(record.body), 3 * sizeof(dReal));
-    add_flag(dBodyIsEnabled(record.body));
   }
-  for (int i = 0; i < dSpaceGetNumGeoms(ctx.space); ++i) {
-    dGeomID geom = dSpaceGetGeom(ctx.space, i);
-    dBodyID body = dGeomGetBody(geom);
-    add_int(dGeomGetClass(geom));
-    add_flag(dGeomIsEnabled(geom));
-    add_flag(body);
-    if (body) {
-      add_int(id_of(body));
-      continue;
-    }
-    add_int(user_data_to_id(dGeomGetData(geom)));
-    add(dGeomGetPosition(geom), 3 * sizeof(dReal));
-    for (int row = 0; row < 3; ++row) add(dGeomGetRotation(geom) + 4 * row, 3 * sizeof(dReal));
+  bool in_body_ = false;
+  int32_t id_ = 0;
+};
+
+std::vector<float> reals_of(const dReal* values, size_t count) {
+  return std::vector<float>(values, values + count);
+}
+
+// What the walk read from the bodies' records at offsets, and the settings hash kept with each
+// body, are what ODE's getters give.
+void expect_bodies_as_ode_gives_them(const PhysicsContext& ctx, const DocumentedBytes& bytes) {
+  const std::vector<WorldBody>& list = ctx.world_bodies.list();
+  ASSERT_EQ(bytes.bodies.size(), list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    dBodyID body = list[i].body;
+    const DocumentedBytes::BodyFields& fields = bytes.bodies[i];
+    const dReal* r = dBodyGetRotation(body);
+    std::vector<float> rotation = {r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]};
+    EXPECT_EQ(fields.position, reals_of(dBodyGetPosition(body), 3)) << i;
+    EXPECT_EQ(fields.rotation, rotation) << i;
+    EXPECT_EQ(fields.quaternion, reals_of(dBodyGetQuaternion(body), 4)) << i;
+    EXPECT_EQ(fields.linear_vel, reals_of(dBodyGetLinearVel(body), 3)) << i;
+    EXPECT_EQ(fields.angular_vel, reals_of(dBodyGetAngularVel(body), 3)) << i;
+    EXPECT_EQ(fields.force, reals_of(dBodyGetForce(body), 3)) << i;
+    EXPECT_EQ(fields.torque, reals_of(dBodyGetTorque(body), 3)) << i;
+    EXPECT_EQ(fields.settings, body_settings_hash(body)) << i;
   }
-  for (dJointID joint : ctx.joints) {
-    for (int side = 0; side < 2; ++side) {
-      dBodyID body = dJointGetBody(joint, side);
-      add_int(body ? id_of(body) : 0);
-      add_flag(body);
-    }
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, XXH3_64bits(bytes.data(), bytes.size()));
-  return text;
 }
 
 // 300 boxes under scattered ids (negative ones too) falling onto a floor among static boxes and
 // rays, so that the walk crosses its blocks and buffers; then ids removed, re-used and only
-// looked up, and the space's order stirred by the steps.
+// looked up, and the space's order stirred by the steps. The digest is XXH3 of the documented
+// bytes, and the walk's fast reads agree with ODE.
 TEST_F(world_digest_before_init, is_the_documented_hash_of_the_documented_bytes) {
   init();
   run_ok({"create_geom_box 1 100 1 100", "set_geom_position 1 0 -0.5 0"});
@@ -77,45 +123,66 @@ TEST_F(world_digest_before_init, is_the_documented_hash_of_the_documented_bytes)
     ok("set_position " + id + " " + at);
     if (i % 50 == 0) {
       std::string geom = std::to_string(100 + i);
-      run_ok({"create_geom_box " + geom + " 2 0.5 2", "create_ray " + geom + " 0 9 0 0 -1 0 20"});
+      run_ok({"create_geom_box " + geom + " 2 0.5 2", "create_ray " + geom + " 0 9 0 0 -1 0 20",
+              "set_body_damping " + id + " 0.1 0.2", "add_force " + id + " 1 0 0"});
     }
   }
-  run_ok({"create_ball_joint 3 4", "create_ball_joint 5 0"});
-  EXPECT_EQ(run("get_world_digest"), documented_digest(ctx()));
+  run_ok({"create_ball_joint 3 4", "create_ball_joint 5 0", "add_ignore_geom_by_rays 100",
+          "register_on_collision 7", "assign_unit 12 5", "set_offset 12 0 1 0"});
+  auto check = [&] {
+    DocumentedBytes bytes;
+    visit_world_state(ctx(), bytes);
+    EXPECT_EQ(run("get_world_digest"), bytes.digest());
+    expect_bodies_as_ode_gives_them(ctx(), bytes);
+  };
+  check();
   for (int step = 0; step < 40; ++step) ASSERT_EQ(run("update 0.02"), "ok");
-  EXPECT_EQ(run("get_world_digest"), documented_digest(ctx()));
-  run_ok({"remove_body 7", "remove_body -150", "create_body 9", "set_offset 400 0 1 0"});
+  check();
+  run_ok({"remove_body 7", "remove_body -150", "create_body 9", "set_offset 400 0 1 0",
+          "create_body 10"});
   for (int step = 0; step < 5; ++step) ASSERT_EQ(run("update 0.02"), "ok");
-  EXPECT_EQ(run("get_world_digest"), documented_digest(ctx()));
+  check();
 }
 
-// XXH3's 64-bit hash of no bytes: a world without bodies, geoms or joints.
-TEST_F(world_digest_before_init, needs_a_world_and_an_empty_world_hashes_nothing) {
+// XXH3's 64-bit hash of the objects of an empty world: its numbers, the ground that is not
+// built and the last contact that never was.
+TEST_F(world_digest_before_init, needs_a_world_and_an_empty_world_has_one_digest) {
   EXPECT_EQ(run("get_world_digest"), "no world");
   init();
-  EXPECT_EQ(run("get_world_digest"), "2d06800538d394c2");
+  std::string empty = run("get_world_digest");
+  DocumentedBytes bytes;
+  visit_world_state(ctx(), bytes);
+  EXPECT_EQ(empty, bytes.digest());
+  init();
+  EXPECT_EQ(run("get_world_digest"), empty);
 }
 
 // Body 1, a unit box resting on static box 2, ray 4 above it and a joint of body 1 with the world.
+const std::vector<std::string> k_scene = {
+    "create_geom_box 2 10 1 10", "set_geom_position 2 0 -0.5 0", "create_body 1",
+    "set_shape_box 1 1 1 1",     "set_position 1 0 0.5 0",       "create_ray 4 0 5 0 0 -1 0 10",
+    "create_ball_joint 1 9"};
+
 class world_digest : public PluginTest {
  protected:
   void SetUp() override {
     init();
-    run_ok({"create_geom_box 2 10 1 10", "set_geom_position 2 0 -0.5 0", "create_body 1",
-            "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0", "create_ray 4 0 5 0 0 -1 0 10",
-            "create_ball_joint 1 9"});
+    for (const std::string& command : k_scene) ASSERT_EQ(run(command), "ok") << command;
   }
 };
 
-TEST_F(world_digest, every_part_of_the_world_changes_it_and_queries_do_not) {
+TEST_F(world_digest, queries_leave_it_and_every_change_changes_it) {
   struct Case {
     const char* command;
     bool changes;
   };
   const Case cases[] = {
       {"get_position 1", false},
+      {"get_position 99", false},  // leaves a blank entry in the body table
       {"test_ray_against_world 4", false},
-      {"add_ignore_geom_by_rays 2", false},
+      {"get_last_contact_info", false},
+      {"get_world_digest", false},
+      {"add_ignore_geom_by_rays 2", true},
       {"set_position 1 0 0.6 0", true},
       {"set_linear_vel 1 0 0 1", true},
       {"set_angular_vel 1 0 1 0", true},
@@ -128,7 +195,9 @@ TEST_F(world_digest, every_part_of_the_world_changes_it_and_queries_do_not) {
   std::string before = run("get_world_digest");
   for (const Case& c : cases) {
     std::string reply = run(c.command);
-    ASSERT_TRUE(reply != "not found" && reply != "no col") << c.command << ": " << reply;
+    if (c.changes) {
+      ASSERT_EQ(reply, "ok") << c.command;
+    }
     std::string after = run("get_world_digest");
     EXPECT_EQ(after != before, c.changes) << c.command;
     before = after;
@@ -147,6 +216,159 @@ TEST_F(world_digest, is_served_inside_a_collision_callback) {
   ASSERT_FALSE(nested.empty());
   EXPECT_EQ(nested[0].size(), 16u) << nested[0];
   EXPECT_EQ(nested[0].find_first_not_of("0123456789abcdef"), std::string::npos) << nested[0];
+}
+
+const char* const k_flat_mesh =
+    "load_trimesh \nv -3 0 -3\nv 3 0 -3\nv 3 0 3\nv -3 0 3\nvn 0 1 0\nf 1//1 3//1 2//1\n"
+    "f 1//1 4//1 3//1";
+const char* const k_tilted_mesh =
+    "load_trimesh \nv -3 0 -3\nv 3 0.5 -3\nv 3 0.5 3\nv -3 0 3\nvn 0 1 0\nf 1//1 3//1 2//1\n"
+    "f 1//1 4//1 3//1";
+
+// Two worlds that differ in one piece of state, each reached from the scene above: `first` and
+// `second` are the commands that part them ("$0", "$1" stand for the mesh ids this world's
+// loads replied), `prepare` what the game or ODE holds differently. Their digests differ from the
+// first command on which their worlds do; `probe`, where given, shows a later reply that differs.
+struct StatePair {
+  const char* state;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::vector<std::string> probe = {};
+  std::function<void(game::Game&)> prepare_second = nullptr;
+};
+
+const std::vector<std::string> k_fall = {
+    "update 0.02", "update 0.02", "update 0.02", "update 0.02", "update 0.02",
+    "update 0.02", "update 0.02", "update 0.02", "update 0.02", "get_position 1"};
+
+const StatePair k_pairs[] = {
+    {"mass", {"set_mass_box 1 1 1 1 1"}, {"set_mass_box 1 2 1 1 1"},
+     {"add_force 1 0 200 0", "update 0.02", "get_position 1"}},
+    {"a shape's size",
+     {"set_shape_box 1 1 1 1", "set_mass_box 1 1 1 1 1"},
+     {"set_shape_box 1 1 1 2", "set_mass_box 1 1 1 1 1"},
+     {"remove_geom 2", "create_ray 6 0 5 0.8 0 -1 0 10", "test_ray_against_world 6"}},
+    {"a static box's size", {"create_geom_box 3 1 1 1"}, {"create_geom_box 3 1 2 1"},
+     {"create_ray 6 0 5 0 0 -1 0 10", "add_ignore_body_by_rays 1", "test_ray_against_world 6"}},
+    {"the ground's extent", {"build_ground 1024 1024 64"}, {"build_ground 1024 1088 64"}},
+    {"the ground's heights",
+     {"build_ground 1024 1024 64"},
+     {"build_ground 1024 1024 64"},
+     {"set_position 1 2 0.6 2", "update 0.02", "update 0.02", "get_position 1"},
+     [](game::Game& game) { game.set_terrain([](float x, float) { return x > 0 ? 64.f : 0.f; }); }},
+    {"which mesh a trimesh uses",
+     {k_flat_mesh, k_tilted_mesh, "create_geom_trimesh 3 $0"},
+     {k_flat_mesh, k_tilted_mesh, "create_geom_trimesh 3 $1"},
+     {"remove_geom 2", "set_geom_position 3 0 -1 0", "create_ray 6 2 5 0 0 -1 0 10",
+      "test_ray_against_world 6"}},
+    {"the mesh library's room", {k_flat_mesh}, {}},
+    {"a joint's anchor",
+     {"create_body 5", "set_shape_box 5 1 1 1", "create_ball_joint 5 0", "set_position 5 0 3 0"},
+     {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 3 0", "create_ball_joint 5 0"},
+     {"update 0.02", "get_position 5"}},
+    {"a body whose id was reused",
+     {"create_body 1", "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0"},
+     {"create_body 1", "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0.5"},
+     {"update 0.02", "get_position 1"}},
+    {"a body left in the world when its id was reused",
+     {"create_body 7", "create_body 7"},
+     {"create_body 7"}},
+    {"the frozen-rotation flag", {"freeze_rotations 1 1"}, {}},
+    {"the angular speed limit unfreezing leaves",
+     {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0", "freeze_rotations 5 1",
+      "freeze_rotations 5 0"},
+     {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0"},
+     {"set_angular_vel 5 0 5000 0", "update 0.02", "get_rotation 5"}},
+    {"damping", {"set_body_damping 1 0.1 0.1"}, {"set_body_damping 1 0.2 0.1"}},
+    {"a ray's definition", {"create_ray 6 0 5 0 0 -1 0 10"}, {"create_ray 6 0 5 0 0 -1 0 1"},
+     {"test_ray_against_world 6"}},
+    {"a pending add_force",
+     {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0", "add_force 5 0 100 0"},
+     {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0"},
+     {"update 0.02", "get_position 5"}},
+    {"the ray ignore list", {"add_ignore_body_by_rays 1"}, {}, {"test_ray_against_world 4"}},
+    {"the last contact",
+     {"remove_ray 4", "register_on_collision 1", "create_ray 6 0 5 0 0 -1 0 10", "update 0.02",
+      "remove_ray 6"},
+     {"remove_ray 4", "register_on_collision 1", "create_ray 6 0 5 0 0 -1 0 3", "update 0.02",
+      "remove_ray 6"},
+     {"get_last_contact_info"}},
+    {"the collision callbacks", {"register_on_collision 1"}, {"register_on_collision 2"}},
+    {"a binding", {"assign_unit 1 7"}, {"assign_unit 1 8"}},
+    {"a bound body's offset", {"set_offset 1 0 1 0"}, {"set_offset 1 0 2 0"}},
+    {"a static geom moved in place (dirty, so first in the next pass)",
+     {"update 0.02", "set_geom_position 2 0 -0.5 0"},
+     {"update 0.02"}},
+};
+
+class world_digest_pairs : public PluginTest {
+ protected:
+  struct Run {
+    std::string digest;
+    std::vector<std::string> probe;
+  };
+
+  // The scene, then the commands, the digest after them, then the probe's replies.
+  Run play(const std::vector<std::string>& commands, const std::vector<std::string>& probe) {
+    Run result;
+    init();
+    for (const std::string& command : k_scene) EXPECT_EQ(run(command), "ok") << command;
+    std::vector<std::string> meshes;
+    for (std::string command : commands) {
+      for (size_t i = 0; i < meshes.size(); ++i) {
+        std::string mark = "$" + std::to_string(i);
+        if (size_t at = command.find(mark); at != std::string::npos) {
+          command.replace(at, mark.size(), meshes[i]);
+        }
+      }
+      std::string reply = run(command);
+      if (command.starts_with("load_trimesh")) {
+        EXPECT_NE(reply, "-1");
+        meshes.push_back(reply);
+      } else {
+        EXPECT_EQ(reply, "ok") << command;
+      }
+    }
+    result.digest = run("get_world_digest");
+    for (const std::string& command : probe) result.probe.push_back(run(command));
+    return result;
+  }
+};
+
+TEST_F(world_digest_pairs, part_where_the_worlds_do) {
+  for (const StatePair& pair : k_pairs) {
+    Run first = play(pair.first, pair.probe);
+    if (pair.prepare_second) pair.prepare_second(game());
+    Run second = play(pair.second, pair.probe);
+    game().set_terrain([](float, float) { return 0.f; });
+    EXPECT_NE(first.digest, second.digest) << pair.state;
+    if (!pair.probe.empty()) {
+      EXPECT_NE(first.probe, second.probe) << pair.state;
+    }
+  }
+}
+
+// Two worlds reset to the same bodies by the same commands, one of which stepped a stack before:
+// QuickStep's row order has drawn from ODE's generator, so they part in later steps, and so do
+// their digests from the reset on.
+TEST_F(world_digest_pairs, cover_odes_random_seed) {
+  const std::vector<std::string> stack = {
+      "create_body 3", "set_shape_box 3 1 1 1", "set_position 3 0 1.5 0",
+      "create_body 4", "set_shape_box 4 1 1 1", "set_position 4 0.2 2.5 0"};
+  const std::vector<std::string> reset = {
+      "set_position 1 0 0.5 0",   "set_linear_vel 1 0 0 0", "set_angular_vel 1 0 0 0",
+      "set_rotation 1 0 0 0",     "set_position 3 0 1.5 0", "set_linear_vel 3 0 0 0",
+      "set_angular_vel 3 0 0 0",  "set_rotation 3 0 0 0",   "set_position 4 0.2 2.5 0",
+      "set_linear_vel 4 0 0 0",   "set_angular_vel 4 0 0 0", "set_rotation 4 0 0 0"};
+  std::vector<std::string> stepped = stack, fresh = stack;
+  for (int i = 0; i < 30; ++i) stepped.push_back("update 0.02");
+  stepped.insert(stepped.end(), reset.begin(), reset.end());
+  fresh.insert(fresh.end(), reset.begin(), reset.end());
+  Run first = play(stepped, {});
+  uint32_t stepped_seed = static_cast<uint32_t>(dRandGetSeed());
+  Run second = play(fresh, {});
+  ASSERT_NE(stepped_seed, static_cast<uint32_t>(dRandGetSeed()));
+  EXPECT_NE(first.digest, second.digest);
 }
 
 }  // namespace
