@@ -17,6 +17,7 @@ HostHandle unit_arg(const CommandCall& call, size_t i) {
 
 void handle_assign_unit(CommandCall& call) {
   BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  call.ctx.bodies.note_decorated();
   record.unit = unit_arg(call, 2);
   record.bound = 1;
   record.bind_mode = k_bind_unit;
@@ -24,6 +25,7 @@ void handle_assign_unit(CommandCall& call) {
 
 void handle_set_root_bone(CommandCall& call) {
   BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  call.ctx.bodies.note_decorated();
   int32_t which;
   record.root_bone = find_bone(call.ctx.host, record.unit, call.text_arg(2), &which);
   if (which == k_neither_table) {
@@ -34,6 +36,7 @@ void handle_set_root_bone(CommandCall& call) {
 
 void handle_set_offset(CommandCall& call) {
   BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  call.ctx.bodies.note_decorated();
   for (int i = 0; i < 3; ++i) record.offset[i] = call.real_arg(2 + i);
 }
 
@@ -41,6 +44,7 @@ void handle_assign_body_to_bone(CommandCall& call) {
   HostHandle unit = unit_arg(call, 2);
   int32_t bone = find_bone(call.ctx.host, unit, call.text_arg(3));
   BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
+  call.ctx.bodies.note_decorated();
   record.unit = unit;
   record.bound = 1;
   record.bind_mode = k_bind_bone;

@@ -68,6 +68,12 @@ class BodyTable {
     return erased;
   }
 
+  // Notes that a record of the table holds more than its body and shape (a binding, an offset, a
+  // frozen rotation); every command that sets such a field calls it. Until then the world digest
+  // need not walk the table.
+  void note_decorated() { decorated_ = true; }
+  bool decorated() const { return decorated_; }
+
   // Every entry in increasing id order. Valid until an entry comes or goes; a record's fields
   // may change meanwhile (the entries point into the map).
   const std::vector<const Entry*>& in_order() const {
@@ -83,6 +89,7 @@ class BodyTable {
   Map map_;
   mutable std::vector<const Entry*> order_;
   mutable bool order_stale_ = false;
+  bool decorated_ = false;
 };
 
 // The ODE user data that names a body or geom by its script id, and back.

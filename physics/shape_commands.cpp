@@ -129,6 +129,7 @@ void handle_freeze_rotations(CommandCall& call) {
   BodyRecord* record = body_arg(call);
   if (!record) return;
   record->freeze_rotation = call.int_arg(2) != 0;
+  call.ctx.bodies.note_decorated();
   dBodySetMaxAngularSpeed(record->body, record->freeze_rotation ? 0 : k_unfrozen_max_angular_speed);
   note_body_settings(call.ctx, record->body);
   diagnostic("[PHYSICS] freezerot %d\n", record->freeze_rotation ? 1 : 0);

@@ -18,19 +18,35 @@ namespace {
 // The most one object of the walk adds.
 constexpr size_t k_object_max = 256;
 
-// A world state sink that gathers the walk's bytes in a buffer on the stack and hands them to XXH3
-// a buffer at a time: one call per field would cost more than the hashing. Each object takes
-// room for its largest size and its fields are copies at fixed offsets from a cursor of its own.
-// Names are not hashed: the walk's order fixes what each byte is. Each object starts with its
-// kind and key, so that objects of one kind cannot pass for another's.
+// Where the digest's bytes gather before XXH3 takes them, a buffer at a time: one call per field
+// would cost more than the hashing.
+struct DigestBuffer {
+  explicit DigestBuffer(const phys_xxh3& fastest) : xxh3(fastest) { xxh3.reset(&state); }
+  const phys_xxh3& xxh3;
+  XXH3_state_t state;
+  unsigned char bytes[16384];
+};
+
+// Hands the first `used` bytes to XXH3.
+__attribute__((noinline)) void flush(DigestBuffer& buffer, size_t used) {
+  buffer.xxh3.update(&buffer.state, buffer.bytes, used);
+}
+
+// A world state sink that copies each field to a cursor in the buffer. The cursor is the sink's
+// own, apart from the buffer, whose address XXH3 takes: so the compiler keeps it in a register
+// instead of storing and loading it around every copy. Each object takes room for its largest
+// size. Names are not hashed: the walk's order fixes what each byte is. Each object starts with
+// its kind and key, so that objects of one kind cannot pass for another's.
 class DigestSink {
  public:
-  DigestSink() : xxh3_(*phys_xxh3_fastest()) { xxh3_.reset(&state_); }
+  explicit DigestSink(DigestBuffer& buffer)
+      : buffer_(buffer), at_(buffer.bytes), last_start_(buffer.bytes + sizeof buffer.bytes - k_object_max) {}
 
   void object(WorldObjectKind kind, int64_t key) {
-    used_ = static_cast<size_t>(at_ - buffer_);
-    if (used_ + k_object_max > sizeof buffer_) flush();
-    at_ = buffer_ + used_;
+    if (at_ > last_start_) {
+      flush(buffer_, static_cast<size_t>(at_ - buffer_.bytes));
+      at_ = buffer_.bytes;
+    }
     *at_++ = static_cast<unsigned char>(kind);
     add<sizeof key>(&key);
   }
@@ -42,16 +58,16 @@ class DigestSink {
   void reals(const char*, const dReal* values) {
     add<count * sizeof(dReal)>(values);
   }
+  void rotation(const char*, const dReal* r) {
+    add<3 * sizeof(dReal)>(r);
+    add<3 * sizeof(dReal)>(r + 4);
+    add<3 * sizeof(dReal)>(r + 8);
+  }
   template <typename Fields>
   void summary(const char*, uint64_t hash, Fields&&) {
     add<sizeof hash>(&hash);
   }
-  void end() { used_ = static_cast<size_t>(at_ - buffer_); }
-
-  uint64_t finish() {
-    flush();
-    return xxh3_.digest(&state_);
-  }
+  void end() { flush(buffer_, static_cast<size_t>(at_ - buffer_.bytes)); }
 
  private:
   template <size_t size>
@@ -59,17 +75,10 @@ class DigestSink {
     std::memcpy(at_, data, size);
     at_ += size;
   }
-  void flush() {
-    xxh3_.update(&state_, buffer_, used_);
-    used_ = 0;
-    at_ = buffer_;
-  }
 
-  const phys_xxh3& xxh3_;
-  XXH3_state_t state_;
-  unsigned char buffer_[16384];
-  size_t used_ = 0;
-  unsigned char* at_ = buffer_;
+  DigestBuffer& buffer_;
+  unsigned char* at_;
+  unsigned char* const last_start_;
 };
 
 // A sink that hashes the fields of one object's summary, in one call.
@@ -94,10 +103,16 @@ class SummarySink {
 };
 
 #ifndef NDEBUG
-// Every command that changes a body's settings made its hash again (checked in debug builds).
-void check_body_settings(const PhysicsContext& ctx) {
+// Every command that changes a body's settings made its hash again, and every one that sets a
+// record's field beyond its body said so (checked in debug builds).
+void check_kept_state(const PhysicsContext& ctx) {
   for (const WorldBody& entry : ctx.world_bodies.list()) {
     assert(entry.settings == body_settings_hash(entry.body) && "a command left stale settings");
+  }
+  if (!ctx.bodies.decorated()) {
+    for (const auto& [id, record] : ctx.bodies) {
+      assert(world_state_detail::record_is_plain(record) && "a command set a record unnoted");
+    }
   }
 }
 #endif
@@ -116,11 +131,12 @@ void note_body_settings(PhysicsContext& ctx, dBodyID body) {
 
 uint64_t world_digest(const PhysicsContext& ctx) {
 #ifndef NDEBUG
-  check_body_settings(ctx);
+  check_kept_state(ctx);
 #endif
-  DigestSink out;
+  DigestBuffer buffer(*phys_xxh3_fastest());
+  DigestSink out(buffer);
   visit_world_state(ctx, out);
-  return out.finish();
+  return buffer.xxh3.digest(&buffer.state);
 }
 
 void handle_get_world_digest(CommandCall& call) { call.reply_hex64(world_digest(call.ctx)); }

@@ -7,6 +7,8 @@
 //   object(WorldObjectKind kind, int64_t key)      starts an object
 //   i32(name, int32_t) / u64(name, uint64_t) / flag(name, bool)
 //   reals<N>(name, const dReal*)                   N reals
+//   rotation(name, const dReal*)                   a rotation matrix's nine entries, without the
+//                                                  padding of its rows
 //   hash(name, uint64_t)                           a hash of content too large to print
 //   summary(name, uint64_t hash, fields)           state kept with its hash (body settings): the
 //                                                  digest takes the hash, a printer calls
@@ -115,13 +117,6 @@ struct BodyLayout {
 // spread over the heap, so it keeps several loads in flight.
 constexpr size_t k_ahead = 8;
 
-// A rotation matrix's nine entries, without the padding of its rows.
-inline void rotation_entries(const dReal* r, dReal (&out)[9]) {
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 3; ++column) out[row * 3 + column] = r[row * 4 + column];
-  }
-}
-
 template <typename Sink>
 void visit_bodies(const PhysicsContext& ctx, Sink& out) {
   const std::vector<WorldBody>& bodies = ctx.world_bodies.list();
@@ -134,14 +129,14 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     out.object(WorldObjectKind::body, static_cast<int64_t>(i));
     out.i32("id", body_id(body));
     out.flag("named", entry.named);
+    // Shapes leave a body only with it, so the record's newest shape is the first of the body's.
+    out.flag("shape", dBodyGetFirstGeom(body) != nullptr);
     out.flag("enabled", dBodyIsEnabled(body) != 0);
     out.flag("parked", entry.parked);
     out.u64("joints", entry.joints);
     out.template reals<3>("last_finite_position", entry.last_finite_position);
     out.template reals<3>("position", layout.field(body, layout.position));
-    dReal rotation[9];
-    rotation_entries(layout.field(body, layout.rotation), rotation);
-    out.template reals<9>("rotation", rotation);
+    out.rotation("rotation", layout.field(body, layout.rotation));
     out.template reals<4>("quaternion", layout.field(body, layout.quaternion));
     out.template reals<3>("linear_vel", layout.field(body, layout.linear_vel));
     out.template reals<3>("angular_vel", layout.field(body, layout.angular_vel));
@@ -151,7 +146,11 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
   }
 }
 
-inline bool record_is_blank(const BodyRecord& record) {
+// Whether the record holds nothing beyond its body and that body's newest shape: no binding, no
+// offset, no frozen rotation. Such a record is its body's line (the body walk says which body the
+// table names and whether it has a shape); one without a body is what a lookup of an absent id
+// leaves, which acts as no entry at all.
+inline bool record_is_plain(const BodyRecord& record) {
   uint32_t bits = 0;
   for (int i = 0; i < 3; ++i) {
     uint32_t offset, last;
@@ -159,24 +158,23 @@ inline bool record_is_blank(const BodyRecord& record) {
     std::memcpy(&last, &record.last_position[i], sizeof last);
     bits |= offset | last;
   }
-  return bits == 0 && !record.body && !record.geom && record.unit == 0 && record.root_bone == 0 &&
+  return bits == 0 && record.unit == 0 && record.root_bone == 0 &&
          record.bound == 0 && record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
 }
 
-// The body table in id order: the bindings and flags kept beside each body (and entries that
-// name no body, which bindings may make).
+// The body table's records that hold more than their body, in id order: the bindings and flags
+// kept beside a body, and entries that bindings made without one. Until a command has set such a
+// field in this world, every record is plain and the table is not walked.
 template <typename Sink>
 void visit_records(const PhysicsContext& ctx, Sink& out) {
+  if (!ctx.bodies.decorated()) return;
   const std::vector<const BodyTable::Entry*>& entries = ctx.bodies.in_order();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + k_ahead < entries.size()) __builtin_prefetch(entries[i + k_ahead]);
     const auto& [id, record] = *entries[i];
-    // Lookups of an absent id leave such an entry, which acts as no entry at all.
-    if (record_is_blank(record)) continue;
+    if (record_is_plain(record)) continue;
     out.object(WorldObjectKind::record, id);
     out.flag("body", record.body != nullptr);
-    // Shapes leave a body only with it, so the newest is the first of the body's list.
-    out.flag("shape", record.geom != nullptr);
     out.u64("unit", record.unit);
     out.i32("root_bone", record.root_bone);
     out.i32("bound", record.bound);
@@ -222,9 +220,7 @@ void visit_geoms(const PhysicsContext& ctx, Sink& out) {
         out.flag("named", static_geom_named(ctx, entry.geom, shape.data));
       }
       out.template reals<3>("position", dGeomGetPosition(entry.geom));
-      dReal rotation[9];
-      rotation_entries(dGeomGetRotation(entry.geom), rotation);
-      out.template reals<9>("rotation", rotation);
+      out.rotation("rotation", dGeomGetRotation(entry.geom));
       if (entry.geom_class == dTriMeshClass) {
         auto found = ctx.mesh_geoms.find(entry.geom);
         out.hash("mesh", found != ctx.mesh_geoms.end() ? found->second : 0);

@@ -58,6 +58,10 @@ class DocumentedBytes {
       if (std::strcmp(name, names[i]) == 0) fields[i]->assign(values, values + count);
     }
   }
+  void rotation(const char* name, const dReal* r) {
+    const dReal entries[9] = {r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]};
+    reals<9>(name, entries);
+  }
   template <typename Fields>
   void summary(const char*, uint64_t value, Fields&&) {
     add(&value, sizeof value);
