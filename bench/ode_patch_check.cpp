@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "physics/ode_types.h"
@@ -298,6 +300,88 @@ void check_hash_space() {
   std::printf("hash space pairs %016llx\n", static_cast<unsigned long long>(g_digest));
 }
 
+// Whether Debian's hash space loses track of the box's cells: it numbers a cell
+// level * 1000 + x * 100 + y * 10 + z in unsigned arithmetic and steps along z by adding one to
+// the index modulo the table's size, which is the cell's own index only while the number does
+// not pass zero. A box of level 0 (cells of size 1) at x and y cells of 0 or more whose z cells
+// run from below -(100 x + 10 y) to at least it passes zero, and Debian's space misses pairs there.
+bool cells_pass_zero(dGeomID box) {
+  dReal aabb[6];
+  dGeomGetAABB(box, aabb);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (aabb[2 * axis + 1] - aabb[2 * axis] > 1) return false;  // not of level 0
+  }
+  int low[3], high[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    low[axis] = static_cast<int>(std::floor(aabb[2 * axis]));
+    high[axis] = static_cast<int>(std::floor(aabb[2 * axis + 1]));
+  }
+  for (int x = std::max(low[0], 0); x <= high[0]; ++x) {
+    for (int y = std::max(low[1], 0); y <= high[1]; ++y) {
+      int base = 100 * x + 10 * y;
+      if (low[2] + base < 0 && high[2] + base >= 0) return true;
+    }
+  }
+  return false;
+}
+
+// Boxes of level 0 around the origin, negative coordinates among them. The pairs of boxes whose
+// cells do not pass zero (see cells_pass_zero) come out alike and in one order from both ODEs;
+// of the overlapping pairs with a box whose cells do, ours gives every one and Debian's misses
+// some (two 0.8 boxes at (0.5, 0.5, 0.5) and (0.5, 0.5, -0.2) are one such pair). The line of
+// those pairs is the one line where the two programs differ.
+std::vector<std::pair<intptr_t, intptr_t>> g_pairs;
+void keep_pair(void*, dGeomID a, dGeomID b) {
+  g_pairs.emplace_back(reinterpret_cast<intptr_t>(dGeomGetData(a)),
+                       reinterpret_cast<intptr_t>(dGeomGetData(b)));
+}
+
+void check_hash_space_around_the_origin() {
+  dSpaceID space = dHashSpaceCreate(nullptr);
+  std::vector<dGeomID> boxes;
+  boxes.push_back(numbered_box(space, 0, 0.5f, 0.5f, 0.5f, 0.8f, 0.8f, 0.8f));
+  boxes.push_back(numbered_box(space, 1, 0.5f, 0.5f, -0.2f, 0.8f, 0.8f, 0.8f));
+  for (intptr_t i = 2; i < 600; ++i) {
+    boxes.push_back(numbered_box(space, i, random_between(-3, 3), random_between(-3, 3),
+                                 random_between(-3, 3), 0.8f, 0.8f, 0.8f));
+  }
+  g_pairs.clear();
+  dSpaceCollide(space, nullptr, keep_pair);
+  std::vector<bool> passes(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) passes[i] = cells_pass_zero(boxes[i]);
+  g_digest = 1469598103934665603ull;
+  for (const auto& pair : g_pairs) {
+    if (!passes[static_cast<size_t>(pair.first)] && !passes[static_cast<size_t>(pair.second)]) {
+      mix(&pair, sizeof pair);
+    }
+  }
+  std::printf("hash space pairs around the origin, cells not passing zero %016llx\n",
+              static_cast<unsigned long long>(g_digest));
+  auto overlap = [&](size_t a, size_t b) {
+    dReal p[6], q[6];
+    dGeomGetAABB(boxes[a], p);
+    dGeomGetAABB(boxes[b], q);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (p[2 * axis] > q[2 * axis + 1] || q[2 * axis] > p[2 * axis + 1]) return false;
+    }
+    return true;
+  };
+  size_t expected = 0, found = 0;
+  for (size_t a = 0; a < boxes.size(); ++a) {
+    for (size_t b = a + 1; b < boxes.size(); ++b) {
+      if ((passes[a] || passes[b]) && overlap(a, b)) ++expected;
+    }
+  }
+  for (const auto& pair : g_pairs) {
+    if (passes[static_cast<size_t>(pair.first)] || passes[static_cast<size_t>(pair.second)]) {
+      ++found;
+    }
+  }
+  std::printf("hash space pairs around the origin, cells passing zero: %zu of %zu\n", found,
+              expected);
+  dSpaceDestroy(space);
+}
+
 }  // namespace
 
 int main() {
@@ -306,6 +390,7 @@ int main() {
   check_large_boxes();
   check_resting_boxes();
   check_hash_space();
+  check_hash_space_around_the_origin();
   dCloseODE();
   return 0;
 }
