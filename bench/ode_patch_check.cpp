@@ -6,11 +6,11 @@
 // the hash space hands over the pairs of scattered boxes, a plane of boxes and a pile in one spot.
 // Built against our ODE and against Debian's (phys_ode_check_unpatched); scripts/bench-ode fails
 // unless both print the same, which is what our patches promise.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <utility>
 #include <vector>
 

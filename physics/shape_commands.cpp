@@ -4,8 +4,8 @@
 
 #include "physics/body_commands.h"
 #include "physics/lookups.h"
-#include "protocol/reply_words.h"
 #include "physics/world_digest.h"
+#include "protocol/reply_words.h"
 #include "text/diagnostics.h"
 
 namespace phys {

@@ -40,7 +40,9 @@ __attribute__((noinline)) void flush(DigestBuffer& buffer, size_t used) {
 class DigestSink {
  public:
   explicit DigestSink(DigestBuffer& buffer)
-      : buffer_(buffer), at_(buffer.bytes), last_start_(buffer.bytes + sizeof buffer.bytes - k_object_max) {}
+      : buffer_(buffer),
+        at_(buffer.bytes),
+        last_start_(buffer.bytes + sizeof buffer.bytes - k_object_max) {}
 
   void object(WorldObjectKind kind, int64_t key) {
     if (at_ > last_start_) {

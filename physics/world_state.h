@@ -45,9 +45,9 @@ enum class WorldObjectKind : uint8_t {
 
 // The kind's name as --state prints it.
 inline const char* world_object_name(WorldObjectKind kind) {
-  static const char* const names[] = {"world", "ground", "mesh",     "body",         "record",
-                                      "geom",  "ray",    "joint",    "ray_ignore",   "callback",
-                                      "last_contact",    "removal"};
+  static const char* const names[] = {"world",      "ground",   "mesh",         "body",
+                                      "record",     "geom",     "ray",          "joint",
+                                      "ray_ignore", "callback", "last_contact", "removal"};
   return names[static_cast<size_t>(kind)];
 }
 
@@ -142,7 +142,8 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     out.template reals<3>("angular_vel", layout.field(body, layout.angular_vel));
     out.template reals<3>("force", layout.field(body, layout.force));
     out.template reals<3>("torque", layout.field(body, layout.torque));
-    out.summary("settings", entry.settings, [&](auto& fields) { visit_body_settings(body, fields); });
+    out.summary("settings", entry.settings,
+                [&](auto& fields) { visit_body_settings(body, fields); });
   }
 }
 
@@ -158,8 +159,8 @@ inline bool record_is_plain(const BodyRecord& record) {
     std::memcpy(&last, &record.last_position[i], sizeof last);
     bits |= offset | last;
   }
-  return bits == 0 && record.unit == 0 && record.root_bone == 0 &&
-         record.bound == 0 && record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
+  return bits == 0 && record.unit == 0 && record.root_bone == 0 && record.bound == 0 &&
+         record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
 }
 
 // The body table's records that hold more than their body, in id order: the bindings and flags
@@ -291,8 +292,8 @@ void visit_contact_side(const ContactSide& side, const char* (&names)[4], Sink& 
   out.flag(names[0], side.frozen);
   out.flag(names[1], side.frozen ? side.has_body : body != nullptr);
   out.i32(names[2], side.frozen ? side.body_id : (body ? body_id(body) : 0));
-  out.i32(names[3], side.frozen ? side.geom_id
-                                : (side.geom ? user_data_to_id(dGeomGetData(side.geom)) : 0));
+  out.i32(names[3],
+          side.frozen ? side.geom_id : (side.geom ? user_data_to_id(dGeomGetData(side.geom)) : 0));
 }
 
 }  // namespace world_state_detail

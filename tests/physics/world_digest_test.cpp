@@ -49,8 +49,8 @@ class DocumentedBytes {
     add(values, count * sizeof(dReal));
     if (!in_body_) return;
     BodyFields& body = bodies.back();
-    std::vector<float>* fields[] = {&body.position,    &body.rotation,    &body.quaternion,
-                                    &body.linear_vel,  &body.angular_vel, &body.force,
+    std::vector<float>* fields[] = {&body.position,   &body.rotation,    &body.quaternion,
+                                    &body.linear_vel, &body.angular_vel, &body.force,
                                     &body.torque};
     const char* names[] = {"position",    "rotation", "quaternion", "linear_vel",
                            "angular_vel", "force",    "torque"};
@@ -246,13 +246,17 @@ const std::vector<std::string> k_fall = {
     "update 0.02", "update 0.02", "update 0.02", "update 0.02", "get_position 1"};
 
 const StatePair k_pairs[] = {
-    {"mass", {"set_mass_box 1 1 1 1 1"}, {"set_mass_box 1 2 1 1 1"},
+    {"mass",
+     {"set_mass_box 1 1 1 1 1"},
+     {"set_mass_box 1 2 1 1 1"},
      {"add_force 1 0 200 0", "update 0.02", "get_position 1"}},
     {"a shape's size",
      {"set_shape_box 1 1 1 1", "set_mass_box 1 1 1 1 1"},
      {"set_shape_box 1 1 1 2", "set_mass_box 1 1 1 1 1"},
      {"remove_geom 2", "create_ray 6 0 5 0.8 0 -1 0 10", "test_ray_against_world 6"}},
-    {"a static box's size", {"create_geom_box 3 1 1 1"}, {"create_geom_box 3 1 2 1"},
+    {"a static box's size",
+     {"create_geom_box 3 1 1 1"},
+     {"create_geom_box 3 1 2 1"},
      {"create_ray 6 0 5 0 0 -1 0 10", "add_ignore_body_by_rays 1", "test_ray_against_world 6"}},
     {"the ground's extent", {"build_ground 1024 1024 64"}, {"build_ground 1024 1088 64"}},
     {"the ground's heights",
@@ -284,7 +288,9 @@ const StatePair k_pairs[] = {
      {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0"},
      {"set_angular_vel 5 0 5000 0", "update 0.02", "get_rotation 5"}},
     {"damping", {"set_body_damping 1 0.1 0.1"}, {"set_body_damping 1 0.2 0.1"}},
-    {"a ray's definition", {"create_ray 6 0 5 0 0 -1 0 10"}, {"create_ray 6 0 5 0 0 -1 0 1"},
+    {"a ray's definition",
+     {"create_ray 6 0 5 0 0 -1 0 10"},
+     {"create_ray 6 0 5 0 0 -1 0 1"},
      {"test_ray_against_world 6"}},
     {"a pending add_force",
      {"create_body 5", "set_shape_box 5 1 1 1", "set_position 5 0 5 0", "add_force 5 0 100 0"},
@@ -356,14 +362,14 @@ TEST_F(world_digest_pairs, part_where_the_worlds_do) {
 // QuickStep's row order has drawn from ODE's generator, so they part in later steps, and so do
 // their digests from the reset on.
 TEST_F(world_digest_pairs, cover_odes_random_seed) {
-  const std::vector<std::string> stack = {
-      "create_body 3", "set_shape_box 3 1 1 1", "set_position 3 0 1.5 0",
-      "create_body 4", "set_shape_box 4 1 1 1", "set_position 4 0.2 2.5 0"};
+  const std::vector<std::string> stack = {"create_body 3",          "set_shape_box 3 1 1 1",
+                                          "set_position 3 0 1.5 0", "create_body 4",
+                                          "set_shape_box 4 1 1 1",  "set_position 4 0.2 2.5 0"};
   const std::vector<std::string> reset = {
-      "set_position 1 0 0.5 0",   "set_linear_vel 1 0 0 0", "set_angular_vel 1 0 0 0",
-      "set_rotation 1 0 0 0",     "set_position 3 0 1.5 0", "set_linear_vel 3 0 0 0",
-      "set_angular_vel 3 0 0 0",  "set_rotation 3 0 0 0",   "set_position 4 0.2 2.5 0",
-      "set_linear_vel 4 0 0 0",   "set_angular_vel 4 0 0 0", "set_rotation 4 0 0 0"};
+      "set_position 1 0 0.5 0",  "set_linear_vel 1 0 0 0",  "set_angular_vel 1 0 0 0",
+      "set_rotation 1 0 0 0",    "set_position 3 0 1.5 0",  "set_linear_vel 3 0 0 0",
+      "set_angular_vel 3 0 0 0", "set_rotation 3 0 0 0",    "set_position 4 0.2 2.5 0",
+      "set_linear_vel 4 0 0 0",  "set_angular_vel 4 0 0 0", "set_rotation 4 0 0 0"};
   std::vector<std::string> stepped = stack, fresh = stack;
   for (int i = 0; i < 30; ++i) stepped.push_back("update 0.02");
   stepped.insert(stepped.end(), reset.begin(), reset.end());

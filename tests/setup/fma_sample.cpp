@@ -1,7 +1,6 @@
 // A program that holds a fused multiply-add on purpose, for the check that must find one.
-#include <immintrin.h>
-
 #include <cstdio>
+#include <immintrin.h>
 
 int main(int argc, char**) {
   __m128 a = _mm_set_ss(static_cast<float>(argc));

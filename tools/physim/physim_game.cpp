@@ -7,6 +7,7 @@
 #include "protocol/reply_words.h"
 #include "text/number_text.h"
 #include "tools/physim/journal_replay.h"
+#include "tools/physim/state_text.h"
 #include "tools/script/update_step.h"
 
 namespace phys {
@@ -39,7 +40,8 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
       return nullptr;
     }
   }
-  for (const std::string* file : {&recording.trace_file, &recording.html_file}) {
+  for (const std::string* file :
+       {&recording.trace_file, &recording.html_file, &recording.state_file}) {
     if (file->empty()) continue;
     *error = make_folder_of(*file);
     if (!error->empty()) return nullptr;
@@ -47,6 +49,10 @@ std::unique_ptr<PhysimGame> PhysimGame::make(ScriptOutput& output, const PhysimR
   auto game = std::make_unique<PhysimGame>(output, recording);
   if (game->trace_ && !game->trace_->ok()) {
     *error = "cannot write the trace file " + recording.trace_file;
+    return nullptr;
+  }
+  if (game->state_ && !*game->state_) {
+    *error = "cannot write the state file " + recording.state_file;
     return nullptr;
   }
   return game;
@@ -59,6 +65,9 @@ PhysimGame::PhysimGame(ScriptOutput& output, const PhysimRecording& recording)
   }
   if (!recording.trace_file.empty()) trace_ = std::make_unique<TraceWriter>(recording.trace_file);
   if (!recording.html_file.empty()) page_ = std::make_unique<RunPage>();
+  if (!recording.state_file.empty()) {
+    state_ = std::make_unique<std::ofstream>(recording.state_file, std::ios::binary);
+  }
   html_file_ = recording.html_file;
 }
 
@@ -72,6 +81,9 @@ void PhysimGame::call(std::string_view host_string) {
     page_->add(read_frame(), 0, 0, moment(), script_line());
   }
   std::string reply = session().call(host_string);
+  // The state after each update of the script (not of a scene played --behind it, unseen),
+  // numbered as --digest numbers its lines.
+  if (update && state_ && !output().behind) write_state();
   if (!update || reply != k_reply_ok) {
     after_last_frame_ = true;
     return;
@@ -89,6 +101,13 @@ void PhysimGame::call(std::string_view host_string) {
     }
   }
   if (trace_) trace_->write_step(ctx, steps_, seconds_);
+}
+
+void PhysimGame::write_state() {
+  state_text_ = "update " + std::to_string(++updates_) + "\n";
+  const PhysicsContext& ctx = session().ctx;
+  if (ctx.has_world()) append_state_text(ctx, state_text_);
+  *state_ << state_text_;
 }
 
 // The picture's folder is made when missing, so that a script can write into out/ or the like.

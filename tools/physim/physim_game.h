@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ struct PhysimRecording {
   std::string frames_directory;  // --frames DIR: one picture per "update"
   std::string trace_file;        // --trace FILE.csv
   std::string html_file;         // --html FILE.html: a page that plays the run
+  std::string state_file = {};   // --state FILE: the world's state after every update
   bool hostile_float = false;    // --hostile-float
 };
 
@@ -47,12 +49,17 @@ class PhysimGame final : public SessionGame {
   WorldFrame read_frame();
   // The script line now running, or empty.
   std::string script_line() const;
+  // Writes "update N" and the lines of the world's state to the --state file.
+  void write_state();
   // "after update N, T s simulated", or the start.
   std::string moment() const;
 
   std::unique_ptr<PictureSeries> frames_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RunPage> page_;
+  std::unique_ptr<std::ofstream> state_;
+  std::string state_text_;
+  uint64_t updates_ = 0;  // the script's updates, refused ones too, as --digest counts them
   std::string html_file_;
   FrameReader reader_;
   bool finished_ = false;

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "tools/physim/first_difference.h"
 #include "tools/physim/physim_game.h"
+#include "tools/script/file_text.h"
 #include "tools/script/runner_main.h"
 
 #ifdef _WIN32
@@ -39,6 +41,12 @@ constexpr const char* k_usage =
     "diff\n"
     "  --replay JOURNAL     replays the journal of a match (PHYS_JOURNAL, docs/in-the-game.md)\n"
     "                       instead of a script: stops at the first difference from it\n"
+    "  --state FILE         writes \"update N\" and the world's whole state after the N-th "
+    "update,\n"
+    "                       one object a line, to diff\n"
+    "  --first-difference A B\n"
+    "                       names the first update and the objects at which two --state files\n"
+    "                       (or two --digest files) differ; exit 1 when they do\n"
     "  --hostile-float      calls the plug-in with flush-to-zero, denormals-are-zero and rounding\n"
     "                       toward zero set, and fails when it does not give that state back\n"
     "  --version            prints the version of the plug-in\n"
@@ -59,6 +67,32 @@ constexpr const char* k_usage =
     "(@include, @mesh, @terrain pgm) are found beside that script. docs/physim.md describes the\n"
     "script format, docs/commands.md every command.\n";
 
+// physim --first-difference A B: 0 when the recordings are the same, 1 when they differ (what
+// differs on standard output) or a file cannot be read, 2 for a wrong command line.
+int first_difference_main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "physim: --first-difference takes two files (physim --help lists the options)\n");
+    return 2;
+  }
+  std::string texts[2];
+  for (int i = 0; i < 2; ++i) {
+    std::string reason = phys::read_file_text(argv[2 + i], &texts[i]);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "physim: cannot open %s: %s\n", argv[2 + i], reason.c_str());
+      return 1;
+    }
+  }
+  if (phys::is_state_recording(texts[0]) != phys::is_state_recording(texts[1])) {
+    std::fprintf(stderr, "physim: %s and %s are not both --state files or both --digest files\n",
+                 argv[2], argv[3]);
+    return 1;
+  }
+  std::string difference = phys::first_difference(texts[0], texts[1]);
+  std::fwrite(difference.data(), 1, difference.size(), stdout);
+  return difference.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +102,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+  if (argc >= 2 && std::string_view(argv[1]) == "--first-difference") {
+    return first_difference_main(argc, argv);
+  }
   phys::PhysimRecording recording;
   // The recording options are physim's own; the rest are the shared command line's.
   auto into = [](std::string* field) {
@@ -83,6 +120,7 @@ int main(int argc, char** argv) {
           {"--frames", true, into(&recording.frames_directory)},
           {"--trace", true, into(&recording.trace_file)},
           {"--html", true, into(&recording.html_file)},
+          {"--state", true, into(&recording.state_file)},
           {"--hostile-float", false,
            [&recording](std::string_view) { return recording.hostile_float = true; }},
       },

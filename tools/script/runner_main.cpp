@@ -202,11 +202,11 @@ int run_runner_main(int argc, char** argv, const RunnerProgram& program) {
       // not been there.
       ScriptRunner front(*game, output);
       front.notice = [](std::string_view) {};
-      output.muted = true;
+      output.muted = output.behind = true;
       run_text(front, *game, output, scenes, behind_text, behind);
       // Its runner goes now: what the game still calls of it does nothing.
       for (auto& scene : scenes) scene->end();
-      output.muted = false;
+      output.muted = output.behind = false;
     }
     ScriptRunner runner(*game, output);
     // The scenes end with their runner, however the run ends: what the game calls of them later

@@ -32,6 +32,8 @@ class ScriptOutput {
   void script_line(std::string_view text);
 
   bool muted = false;
+  // While the scene played --behind the script runs: the recordings of the run leave it out.
+  bool behind = false;
   // The result of the latest script line's call (depth 0), muted or not.
   std::string last_result;
   // With `echo`, every line written starts with "LINE: ": the script line of its result (as
