@@ -23,3 +23,13 @@ int dSpaceListGeoms(dSpaceID space, int first, dSpaceGeomEntry* entries, int max
   }
   return written;
 }
+
+// The world digest's readers: here the digest is never asked for.
+void dGeomListStates(const dSpaceGeomEntry*, int count, unsigned* states) {
+  for (int i = 0; i < count; ++i) states[i] = 0;
+}
+void dGeomGetShape(dGeomID, dGeomShapeEntry* shape) { *shape = dGeomShapeEntry{}; }
+int dJointGetUniversalFrame(dJointID, dReal frame[20]) {
+  for (int i = 0; i < 20; ++i) frame[i] = 0;
+  return 0;
+}

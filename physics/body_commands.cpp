@@ -76,6 +76,7 @@ void handle_set_rotation(CommandCall& call) {
     dMatrix3 rotation;
     dRFromEulerAngles(rotation, call.real_arg(2), call.real_arg(3), call.real_arg(4));
     dBodySetRotation(record->body, rotation);
+    call.ctx.world_bodies.mark_unstepped(record->body, k_rotation_given);
   }
 }
 
@@ -97,6 +98,7 @@ void handle_add_force(CommandCall& call) {
     return;
   }
   dBodyAddForce(record->body, fx, fy, fz);
+  call.ctx.world_bodies.mark_unstepped(record->body, k_force_added);
 }
 
 }  // namespace phys

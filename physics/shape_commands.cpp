@@ -48,10 +48,10 @@ void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
   dGeomID geom = make_geom(call.ctx.space);
   dGeomSetBody(geom, record->body);
   dBodySetMass(record->body, &mass);
-  note_body_settings(call.ctx, record->body);
   set_geom_bits(geom);
   // A body that the bound pass disabled keeps its new shape out of the space's pairs too.
   if (!dBodyIsEnabled(record->body)) dGeomDisable(geom);
+  note_body_settings(call.ctx, record->body);
   record->geom = geom;
 }
 

@@ -194,6 +194,7 @@ void step_world(PhysicsContext& ctx, float step) {
   if (ctx.collide_pass_depth == 0) run_deferred_removals(ctx);
   try {
     dWorldQuickStep(ctx.world, step);
+    ctx.world_bodies.note_step();
     dJointGroupEmpty(ctx.contact_group);
   } catch (...) {
     ctx.broken = true;  // a step cut short leaves the bodies half moved

@@ -7,7 +7,7 @@ namespace phys {
 void WorldBodies::add(dBodyID body) {
   assert(index_.count(body) == 0);
   index_.emplace(body, list_.size());
-  list_.push_back({body, {0, 0, 0}, false, 0, true, 0});
+  list_.push_back({body, {0, 0, 0}, false, 0, true, 0, 0});
 }
 
 void WorldBodies::remove(dBodyID body) {
@@ -25,6 +25,16 @@ void WorldBodies::remove(dBodyID body) {
 void WorldBodies::clear() {
   list_.clear();
   index_.clear();
+  any_unstepped_ = false;
+}
+
+void WorldBodies::note_step() {
+  if (!any_unstepped_) return;
+  any_unstepped_ = false;
+  for (WorldBody& entry : list_) {
+    if (entry.unstepped != 0 && dBodyIsEnabled(entry.body)) entry.unstepped = 0;
+    any_unstepped_ |= entry.unstepped != 0;
+  }
 }
 
 }  // namespace phys

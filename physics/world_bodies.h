@@ -22,10 +22,19 @@ struct WorldBody {
   uint32_t joints;
   // Whether the body table names the body: false once "create_body" gave its id to another.
   bool named;
-  // The hash of the body's settings (body_settings.h), made again by every command that changes
-  // one, so that the world digest reads 8 bytes for them.
+  // The hash of the body's settings (visit_body_settings, physics/world_state.h), made again by
+  // every command that changes one, so that the world digest reads 8 bytes for them.
   uint64_t settings;
+  // What the body holds until its next step (WorldBody's k_ bits): while neither is set its
+  // rotation matrix is the one made from its quaternion and no force or torque is pending, so
+  // the world digest reads neither.
+  uint8_t unstepped;
 };
+
+// "set_rotation" gave the rotation matrix; the body's quaternion was made from it.
+constexpr uint8_t k_rotation_given = 1;
+// "add_force" added to the body's force since its last step.
+constexpr uint8_t k_force_added = 2;
 
 // In the order the bodies were made, but for removals, which move the last entry into the gap; so
 // the order depends on the commands alone.
@@ -43,11 +52,20 @@ class WorldBodies {
   std::vector<WorldBody>::iterator end() { return list_.end(); }
   // The entry of a body of the list.
   WorldBody& at(dBodyID body) { return list_[index_.at(body)]; }
+  // Sets the body's `unstepped` bits.
+  void mark_unstepped(dBodyID body, uint8_t bits) {
+    at(body).unstepped |= bits;
+    any_unstepped_ = true;
+  }
+  // Right after a step: every enabled body was stepped, its rotation made from its quaternion and
+  // its force and torque emptied.
+  void note_step();
   const std::vector<WorldBody>& list() const { return list_; }
 
  private:
   std::vector<WorldBody> list_;
   std::unordered_map<dBodyID, size_t> index_;  // looked up only, never walked
+  bool any_unstepped_ = false;
 };
 
 }  // namespace phys

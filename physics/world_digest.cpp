@@ -83,25 +83,25 @@ class DigestSink {
   unsigned char* const last_start_;
 };
 
-// A sink that hashes the fields of one object's summary, in one call.
+// A sink that hashes the fields of one object's summary as they come (a body may carry any number
+// of shapes).
 class SummarySink {
  public:
+  SummarySink() { XXH3_64bits_reset(&state_); }
   void i32(const char*, int32_t value) { add(&value, sizeof value); }
-  void flag(const char*, bool value) { bytes_[used_++] = value ? 1 : 0; }
+  void flag(const char*, bool value) {
+    unsigned char byte = value ? 1 : 0;
+    add(&byte, 1);
+  }
   template <size_t count>
   void reals(const char*, const dReal* values) {
     add(values, count * sizeof(dReal));
   }
-  uint64_t finish() const { return XXH3_64bits(bytes_, used_); }
+  uint64_t finish() const { return XXH3_64bits_digest(&state_); }
 
  private:
-  void add(const void* data, size_t size) {
-    assert(used_ + size <= sizeof bytes_);
-    std::memcpy(bytes_ + used_, data, size);
-    used_ += size;
-  }
-  unsigned char bytes_[256];
-  size_t used_ = 0;
+  void add(const void* data, size_t size) { XXH3_64bits_update(&state_, data, size); }
+  XXH3_state_t state_;
 };
 
 #ifndef NDEBUG
@@ -110,6 +110,20 @@ class SummarySink {
 void check_kept_state(const PhysicsContext& ctx) {
   for (const WorldBody& entry : ctx.world_bodies.list()) {
     assert(entry.settings == body_settings_hash(entry.body) && "a command left stale settings");
+    if (!(entry.unstepped & k_rotation_given)) {
+      dMatrix3 made;
+      dQtoR(dBodyGetQuaternion(entry.body), made);
+      const dReal* kept = dBodyGetRotation(entry.body);
+      for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+        assert(std::memcmp(&made[i], &kept[i], sizeof(dReal)) == 0 && "a rotation given unmarked");
+      }
+    }
+    if (!(entry.unstepped & k_force_added)) {
+      const dReal* pending[2] = {dBodyGetForce(entry.body), dBodyGetTorque(entry.body)};
+      for (const dReal* v : pending) {
+        assert(v[0] == 0 && v[1] == 0 && v[2] == 0 && "a force added unmarked");
+      }
+    }
   }
   if (!ctx.bodies.decorated()) {
     for (const auto& [id, record] : ctx.bodies) {

@@ -51,8 +51,9 @@ inline const char* world_object_name(WorldObjectKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
-// A body's settings: what only commands change (mass, damping, speed limit, modes). Read through
-// ODE's getters, so it costs a dozen calls; the digest takes its hash from WorldBody::settings.
+// A body's settings: what only commands change (mass, damping, speed limit, modes, and the class,
+// bits and size of each shape on it, newest first). Read through ODE's getters, so it costs a
+// dozen calls and more; the digest takes its hash from WorldBody::settings.
 template <typename Sink>
 void visit_body_settings(dBodyID body, Sink& out) {
   dMass mass;
@@ -75,6 +76,14 @@ void visit_body_settings(dBodyID body, Sink& out) {
   out.flag("auto_disable", dBodyGetAutoDisableFlag(body) != 0);
   out.flag("finite_rotation", dBodyGetFiniteRotationMode(body) != 0);
   out.template reals<3>("finite_rotation_axis", rotation_axis);
+  for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom)) {
+    dGeomShapeEntry shape;
+    dGeomGetShape(geom, &shape);
+    out.i32("shape_class", dGeomGetClass(geom));
+    out.i32("shape_category", static_cast<int32_t>(shape.category_bits));
+    out.i32("shape_collide", static_cast<int32_t>(shape.collide_bits));
+    out.template reals<4>("shape_size", shape.size);
+  }
 }
 
 namespace world_state_detail {
@@ -99,7 +108,6 @@ struct BodyLayout {
     __builtin_prefetch(record + position);
     __builtin_prefetch(record + quaternion);
     __builtin_prefetch(record + angular_vel + 2 * sizeof(dReal));
-    __builtin_prefetch(record + torque + 3 * sizeof(dReal));
   }
 
   const dReal* field(dBodyID body, ptrdiff_t at) const {
@@ -136,12 +144,20 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     out.u64("joints", entry.joints);
     out.template reals<3>("last_finite_position", entry.last_finite_position);
     out.template reals<3>("position", layout.field(body, layout.position));
-    out.rotation("rotation", layout.field(body, layout.rotation));
     out.template reals<4>("quaternion", layout.field(body, layout.quaternion));
     out.template reals<3>("linear_vel", layout.field(body, layout.linear_vel));
     out.template reals<3>("angular_vel", layout.field(body, layout.angular_vel));
-    out.template reals<3>("force", layout.field(body, layout.force));
-    out.template reals<3>("torque", layout.field(body, layout.torque));
+    // Until "set_rotation" gives one, the rotation matrix is the one made from the quaternion,
+    // and until "add_force" adds one, no force or torque is pending.
+    out.flag("rotation_given", (entry.unstepped & k_rotation_given) != 0);
+    if (entry.unstepped & k_rotation_given) {
+      out.rotation("rotation", layout.field(body, layout.rotation));
+    }
+    out.flag("force_added", (entry.unstepped & k_force_added) != 0);
+    if (entry.unstepped & k_force_added) {
+      out.template reals<3>("force", layout.field(body, layout.force));
+      out.template reals<3>("torque", layout.field(body, layout.torque));
+    }
     out.summary("settings", entry.settings,
                 [&](auto& fields) { visit_body_settings(body, fields); });
   }
@@ -193,29 +209,32 @@ inline bool static_geom_named(const PhysicsContext& ctx, dGeomID geom, void* dat
   return found != ctx.geoms.end() && found->second == geom;
 }
 
+// The space's geoms in its order. A shape on a body is its class, state and body: its bits and
+// size are the body's settings, its position and rotation the body's (no shape is set off its
+// body).
 template <typename Sink>
 void visit_geoms(const PhysicsContext& ctx, Sink& out) {
   dSpaceGeomEntry block[128];
-  dGeomShapeEntry shapes[128];
+  unsigned states[128];
   int index = 0;
   for (;;) {
     int listed = dSpaceListGeoms(ctx.space, index, block, static_cast<int>(std::size(block)));
     if (listed == 0) return;
-    dGeomListShapes(block, listed, shapes);
+    dGeomListStates(block, listed, states);
     for (int i = 0; i < listed; ++i, ++index) {
       const dSpaceGeomEntry& entry = block[i];
-      const dGeomShapeEntry& shape = shapes[i];
       out.object(WorldObjectKind::geom, index);
       out.i32("class", entry.geom_class);
-      out.i32("state", static_cast<int32_t>(shape.state));
-      out.i32("category", static_cast<int32_t>(shape.category_bits));
-      out.i32("collide", static_cast<int32_t>(shape.collide_bits));
-      out.template reals<4>("size", shape.size);
+      out.i32("state", static_cast<int32_t>(states[i]));
       if (entry.body) {
-        // No shape is set off its body, so its position and rotation are the body's.
         out.i32("body", user_data_to_id(entry.body_data));
         continue;
       }
+      dGeomShapeEntry shape;
+      dGeomGetShape(entry.geom, &shape);
+      out.i32("category", static_cast<int32_t>(shape.category_bits));
+      out.i32("collide", static_cast<int32_t>(shape.collide_bits));
+      out.template reals<4>("size", shape.size);
       out.i32("id", user_data_to_id(shape.data));
       if (entry.geom_class != dRayClass && entry.geom_class != dHeightfieldClass) {
         out.flag("named", static_geom_named(ctx, entry.geom, shape.data));

@@ -36,9 +36,9 @@ struct DocExample {
 };
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"f048174afdd0e731\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"aa792c28a63e528d\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "f048174afdd0e731"},
+     "aa792c28a63e528d"},
     {"A world right after `init` has the digest \"fdcf73a5abc4cde1\"",
      {"get_world_digest"},
      "fdcf73a5abc4cde1"},

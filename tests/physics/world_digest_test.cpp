@@ -92,7 +92,8 @@ std::vector<float> reals_of(const dReal* values, size_t count) {
 }
 
 // What the walk read from the bodies' records at offsets, and the settings hash kept with each
-// body, are what ODE's getters give.
+// body, are what ODE's getters give; where it reads no rotation matrix, the body's is the one
+// made from its quaternion, and where it reads no force and torque, none is pending.
 void expect_bodies_as_ode_gives_them(const PhysicsContext& ctx, const DocumentedBytes& bytes) {
   const std::vector<WorldBody>& list = ctx.world_bodies.list();
   ASSERT_EQ(bytes.bodies.size(), list.size());
@@ -101,13 +102,18 @@ void expect_bodies_as_ode_gives_them(const PhysicsContext& ctx, const Documented
     const DocumentedBytes::BodyFields& fields = bytes.bodies[i];
     const dReal* r = dBodyGetRotation(body);
     std::vector<float> rotation = {r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]};
+    dMatrix3 m;
+    dQtoR(dBodyGetQuaternion(body), m);
+    std::vector<float> made = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
     EXPECT_EQ(fields.position, reals_of(dBodyGetPosition(body), 3)) << i;
-    EXPECT_EQ(fields.rotation, rotation) << i;
+    EXPECT_EQ(fields.rotation.empty() ? made : fields.rotation, rotation) << i;
     EXPECT_EQ(fields.quaternion, reals_of(dBodyGetQuaternion(body), 4)) << i;
     EXPECT_EQ(fields.linear_vel, reals_of(dBodyGetLinearVel(body), 3)) << i;
     EXPECT_EQ(fields.angular_vel, reals_of(dBodyGetAngularVel(body), 3)) << i;
-    EXPECT_EQ(fields.force, reals_of(dBodyGetForce(body), 3)) << i;
-    EXPECT_EQ(fields.torque, reals_of(dBodyGetTorque(body), 3)) << i;
+    std::vector<float> none = {0, 0, 0};
+    EXPECT_EQ(fields.force.empty() ? none : fields.force, reals_of(dBodyGetForce(body), 3)) << i;
+    EXPECT_EQ(fields.torque.empty() ? none : fields.torque, reals_of(dBodyGetTorque(body), 3))
+        << i;
     EXPECT_EQ(fields.settings, body_settings_hash(body)) << i;
   }
 }
@@ -128,7 +134,8 @@ TEST_F(world_digest_before_init, is_the_documented_hash_of_the_documented_bytes)
     if (i % 50 == 0) {
       std::string geom = std::to_string(100 + i);
       run_ok({"create_geom_box " + geom + " 2 0.5 2", "create_ray " + geom + " 0 9 0 0 -1 0 20",
-              "set_body_damping " + id + " 0.1 0.2", "add_force " + id + " 1 0 0"});
+              "set_body_damping " + id + " 0.1 0.2", "add_force " + id + " 1 0 0",
+              "set_rotation " + id + " 0.3 0.2 0.1"});
     }
   }
   run_ok({"create_ball_joint 3 4", "create_ball_joint 5 0", "add_ignore_geom_by_rays 100",
@@ -143,7 +150,8 @@ TEST_F(world_digest_before_init, is_the_documented_hash_of_the_documented_bytes)
   for (int step = 0; step < 40; ++step) ASSERT_EQ(run("update 0.02"), "ok");
   check();
   run_ok({"remove_body 7", "remove_body -150", "create_body 9", "set_offset 400 0 1 0",
-          "create_body 10"});
+          "create_body 10", "set_rotation 10 1 2 3", "add_force 9 0 1 0"});
+  check();
   for (int step = 0; step < 5; ++step) ASSERT_EQ(run("update 0.02"), "ok");
   check();
 }
