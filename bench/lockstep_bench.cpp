@@ -116,6 +116,21 @@ void world_digest_of_1000_bodies(benchmark::State& state) {
 }
 BENCHMARK(world_digest_of_1000_bodies)->Unit(benchmark::kMicrosecond);
 
+// The same world where every body's state has more for the digest to read: a rotation given
+// and a force added since the last step, and a binding with an offset.
+void world_digest_of_1000_turned_pushed_and_bound_bodies(benchmark::State& state) {
+  ThousandBodies scene;
+  for (int i = 0; i < 1000; ++i) {
+    std::string id = std::to_string(i + 1);
+    scene.run("set_rotation " + id + " 0.1 0.2 0.3");
+    scene.run("add_force " + id + " 0 1 0");
+    scene.run("assign_unit " + id + " " + std::to_string(1000 + i));
+    scene.run("set_offset " + id + " 0 1 0");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(world_digest(scene.session->ctx));
+}
+BENCHMARK(world_digest_of_1000_turned_pushed_and_bound_bodies)->Unit(benchmark::kMicrosecond);
+
 void get_world_digest_command_of_1000_bodies(benchmark::State& state) {
   ThousandBodies scene;
   for (auto _ : state) benchmark::DoNotOptimize(scene.session->call("phys: get_world_digest"));

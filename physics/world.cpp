@@ -79,7 +79,6 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.ground = GroundGrid();
   ctx.mesh_geoms = std::unordered_map<dGeomID, uint64_t>();
   ctx.first_world_mesh = ctx.meshes.size();
-  ctx.mesh_bytes_at_init = ctx.mesh_bytes;
   ctx.deferred_removals = std::vector<DeferredRemoval>();
   ctx.broken = false;
 }

@@ -333,8 +333,6 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   out.u64("bodies", ctx.world_bodies.size());
   out.u64("rays", ctx.ray_count);
   out.u64("trimesh_triangles", ctx.trimesh_triangles);
-  // Whether a later "load_trimesh" finds room.
-  out.u64("mesh_bytes", ctx.mesh_bytes - ctx.mesh_bytes_at_init);
   out.u64("collide_pass_depth", static_cast<uint64_t>(ctx.collide_pass_depth));
   out.u64("pairs", ctx.step_budget.pairs);
   out.u64("contacts", ctx.step_budget.contacts);
@@ -352,6 +350,8 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   out.i32("samples_y", ground.samples_y);
   out.hash("heights", ground.heights_hash);
 
+  // The meshes this world loaded, by content: what they take of the library's room follows from
+  // their content.
   for (size_t i = ctx.first_world_mesh; i < ctx.meshes.size(); ++i) {
     out.object(WorldObjectKind::mesh, static_cast<int64_t>(i - ctx.first_world_mesh));
     out.hash("content", ctx.meshes[i].content_hash);

@@ -36,12 +36,12 @@ struct DocExample {
 };
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"aa792c28a63e528d\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"ca5abda43c2a4f67\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "aa792c28a63e528d"},
-    {"A world right after `init` has the digest \"fdcf73a5abc4cde1\"",
+     "ca5abda43c2a4f67"},
+    {"A world right after `init` has the digest \"cfd28dd81c456a0f\"",
      {"get_world_digest"},
-     "fdcf73a5abc4cde1"},
+     "cfd28dd81c456a0f"},
     {"after `init` and `create_body 1`, `update 0.02` → \"ok\"; `get_position 1` then replies "
      "\"0.000000 -0.003920 0.000000\"",
      {"create_body 1", "update 0.02", "get_position 1"},
