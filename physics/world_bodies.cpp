@@ -2,12 +2,14 @@
 
 #include <cassert>
 
+#include "physics/body_record.h"
+
 namespace phys {
 
 void WorldBodies::add(dBodyID body) {
   assert(index_.count(body) == 0);
   index_.emplace(body, list_.size());
-  list_.push_back({body, {0, 0, 0}, false, 0, true, 0, 0});
+  list_.push_back({body, body_id(body), {0, 0, 0}, false, 0, true, 0, 0});
 }
 
 void WorldBodies::remove(dBodyID body) {

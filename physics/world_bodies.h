@@ -14,6 +14,8 @@ namespace phys {
 
 struct WorldBody {
   dBodyID body;
+  // The script id the body was made under (its user data).
+  int32_t id;
   float last_finite_position[3];
   // Disabled by the world's bound pass, until it is placed back inside the bound.
   bool parked;
@@ -40,7 +42,7 @@ constexpr uint8_t k_force_added = 2;
 // the order depends on the commands alone.
 class WorldBodies {
  public:
-  // Adds a body just made at the origin.
+  // Adds a body just made at the origin, its user data set.
   void add(dBodyID body);
   // Takes a body out before ODE destroys it.
   void remove(dBodyID body);

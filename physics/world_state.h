@@ -135,10 +135,8 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     const WorldBody& entry = bodies[i];
     dBodyID body = entry.body;
     out.object(WorldObjectKind::body, static_cast<int64_t>(i));
-    out.i32("id", body_id(body));
+    out.i32("id", entry.id);
     out.flag("named", entry.named);
-    // Shapes leave a body only with it, so the record's newest shape is the first of the body's.
-    out.flag("shape", dBodyGetFirstGeom(body) != nullptr);
     out.flag("enabled", dBodyIsEnabled(body) != 0);
     out.flag("parked", entry.parked);
     out.u64("joints", entry.joints);
@@ -189,6 +187,8 @@ void visit_records(const PhysicsContext& ctx, Sink& out) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + k_ahead < entries.size()) __builtin_prefetch(entries[i + k_ahead]);
     const auto& [id, record] = *entries[i];
+    // Shapes leave a body only with it, so a record's newest shape is the first of its body's,
+    // and the body's settings list its shapes.
     if (record_is_plain(record)) continue;
     out.object(WorldObjectKind::record, id);
     out.flag("body", record.body != nullptr);
