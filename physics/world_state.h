@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "physics/physics_context.h"
-#include "physics/space_geoms.h"
 
 namespace phys {
 
