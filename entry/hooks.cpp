@@ -73,6 +73,7 @@ HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
     PluginFloatScope float_scope;
     return dispatch_command(*ctx, std::string_view(text + k_prefix_length));
   } catch (...) {
+    flush_diagnostics();
     return 0;
   }
 }

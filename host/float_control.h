@@ -102,13 +102,19 @@ class PluginFloatScope {
   static inline thread_local PluginFloatScope* innermost_ = nullptr;
 };
 
+// Run before every call into the host inside a command, when set: the plug-in's buffered
+// diagnostic lines go out first, so that they keep their order with the host's own output.
+inline void (*g_before_host_call)() = nullptr;
+
 // Around a call into the host inside a command: the host's own state while its code runs, and
 // the plug-in's again afterwards. Outside any command (tests that call the physics directly) it
 // does nothing.
 class HostFloatScope {
  public:
   HostFloatScope() : command_(PluginFloatScope::innermost_) {
-    if (command_) command_->set_host_state();
+    if (!command_) return;
+    if (g_before_host_call) g_before_host_call();
+    command_->set_host_state();
   }
   ~HostFloatScope() {
     if (command_) PluginFloatScope::reset_plugin_state();

@@ -25,6 +25,8 @@ void print_ode_message(const char* kind, int code, const char* message, va_list 
   char text[512];
   std::vsnprintf(text, sizeof text, message, args);
   diagnostic("[PHYSICS] ODE %s %d: %s\n", kind, code, text);
+  // ODE's line is out before anything else can go wrong.
+  flush_diagnostics();
 }
 
 void ode_error_handler(int code, const char* message, va_list args) {

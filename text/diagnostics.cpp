@@ -8,9 +8,12 @@
 namespace phys {
 namespace {
 
+// Whether lines went to standard output since its last flush.
+bool g_unflushed = false;
+
 void write_stdout(void*, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  g_unflushed = true;
 }
 
 DiagnosticTarget current{write_stdout, nullptr};
@@ -29,7 +32,14 @@ void diagnostic(const char* format, ...) {
   current.sink(current.user, std::string_view(line, length));
 }
 
+void flush_diagnostics() {
+  if (!g_unflushed) return;
+  g_unflushed = false;
+  std::fflush(stdout);
+}
+
 DiagnosticTarget set_diagnostic_target(DiagnosticTarget target) {
+  flush_diagnostics();
   DiagnosticTarget previous = current;
   current = target.sink ? target : DiagnosticTarget{write_stdout, nullptr};
   return previous;
