@@ -1,6 +1,6 @@
 # A script's run journaled and replayed: physim with PHYS_JOURNAL set must print the script's
 # expected output (the journal changes nothing), and physim --replay of that journal must run
-# clean and give the same world after every update (the same digests and the same trace).
+# clean and give the same world after every update (the same digests, trace and state).
 #   cmake -DPHYSIM=... -DSCRIPT=... -DWORK=<folder> [-DREPLAYER=<program> -DWINE=...]
 #         -P journal_case.cmake
 # With REPLAYER (physim.exe) the replay runs through it under WINE instead.
@@ -11,7 +11,8 @@ get_filename_component(folder "${SCRIPT}" DIRECTORY)
 string(REGEX REPLACE "\\.(phys|lua)$" ".expected" expected_file "${SCRIPT}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PHYS_JOURNAL=${WORK}/match.journal"
-                        "${PHYSIM}" --digest ${WORK}/run.digest --trace ${WORK}/run.csv "${SCRIPT}"
+                        "${PHYSIM}" --digest ${WORK}/run.digest --trace ${WORK}/run.csv
+                        --state ${WORK}/run.state "${SCRIPT}"
                 WORKING_DIRECTORY "${WORK}" OUTPUT_VARIABLE out ERROR_VARIABLE err
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -33,13 +34,13 @@ else()
   set(replay "${PHYSIM}")
 endif()
 execute_process(COMMAND ${replay} --diagnostics=off --digest replay.digest --trace replay.csv
-                        --replay match.journal
+                        --state replay.state --replay match.journal
                 WORKING_DIRECTORY "${WORK}" OUTPUT_VARIABLE replayed ERROR_VARIABLE err
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the replay failed (${status}):\n${err}")
 endif()
-foreach(what digest csv)
+foreach(what digest csv state)
   file(READ "${WORK}/run.${what}" original)
   file(READ "${WORK}/replay.${what}" again)
   if(NOT original STREQUAL again)
