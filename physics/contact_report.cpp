@@ -1,6 +1,7 @@
 #include "physics/contact_report.h"
 
 #include "host/float_control.h"
+#include "physics/step_budget.h"
 
 namespace phys {
 namespace {
@@ -27,6 +28,9 @@ void freeze_side(ContactSide& side) {
 void record_contact(PhysicsContext& ctx, dGeomID o1, dGeomID o2, const dContact& contact) {
   // A NaN depth fails the comparison too.
   if (!(contact.geom.depth > k_report_depth) || ctx.triggers.empty()) return;
+  // Past the budget of callback runs a contact is neither run nor recorded, so that the last
+  // contact is the one the last callbacks saw.
+  if (!take_callback_runs(ctx, ctx.triggers.size())) return;
   LastContact& last = ctx.last_contact;
   last.side1 = ContactSide{o1};
   last.side2 = ContactSide{o2};

@@ -32,7 +32,8 @@ dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id) {
                                  static_cast<int>(record.indices.size()), 3 * sizeof(int32_t),
                                  record.face_normals.data());
     diagnostic("after1\n");
-    geom = dCreateTriMesh(ctx.space, data, nullptr, nullptr, nullptr);
+    // Its triangle callback counts the triangles each step tests against their budget.
+    geom = dCreateTriMesh(ctx.space, data, triangle_test_allowed, nullptr, nullptr);
   } catch (...) {
     // ODE's error handler throws; the data has no geom to be released with.
     dGeomTriMeshDataDestroy(data);

@@ -39,6 +39,12 @@ struct WorldLimits {
   size_t step_contacts = 16000;
   size_t step_pairs_per_body = 4;
   size_t step_contacts_per_body = 6;
+  // Per step, each kind of work on a budget of its own (docs/RELIABILITY.md gives the figures):
+  // pairs with a ray, which make no joint; triangles of trimeshes tested by the colliders (rays
+  // aside); collision callback runs, each recorded contact running every registration.
+  size_t step_ray_pairs = 40000;
+  size_t step_triangles = 20000;
+  size_t step_callback_runs = 20000;
 };
 
 // The limits every world has; tests set smaller ones on their own context.

@@ -6,43 +6,102 @@
 #include "text/diagnostics.h"
 
 namespace phys {
+namespace {
+
+// The context of the collide pass in progress, for ODE's triangle callback.
+PhysicsContext* g_triangle_pass = nullptr;
+
+// Takes `amount` from the budget when all of it fits; otherwise marks it spent and tells whether
+// that happened just now (its line is due).
+bool take(WorkBudget& budget, size_t amount, bool* newly_spent) {
+  *newly_spent = false;
+  if (!budget.spent && amount <= budget.limit - budget.used) {
+    budget.used += amount;
+    return true;
+  }
+  *newly_spent = !budget.spent;
+  budget.spent = true;
+  return false;
+}
+
+}  // namespace
 
 void start_step_budget(PhysicsContext& ctx) {
   const WorldLimits& limits = ctx.limits;
   size_t bodies = ctx.world_bodies.size();
   ctx.step_budget = StepBudget{};
-  ctx.step_budget.pair_limit = std::max(limits.step_pairs, limits.step_pairs_per_body * bodies);
-  ctx.step_budget.contact_limit =
+  ctx.step_budget.pairs.limit = std::max(limits.step_pairs, limits.step_pairs_per_body * bodies);
+  ctx.step_budget.ray_pairs.limit = limits.step_ray_pairs;
+  ctx.step_budget.contacts.limit =
       std::max(limits.step_contacts, limits.step_contacts_per_body * bodies);
+  ctx.step_budget.triangles.limit = limits.step_triangles;
+  ctx.step_budget.callback_runs.limit = limits.step_callback_runs;
 }
 
-bool take_pair(PhysicsContext& ctx) {
-  StepBudget& budget = ctx.step_budget;
-  if (budget.pairs < budget.pair_limit) {
-    ++budget.pairs;
-    return true;
-  }
-  if (!budget.pairs_spent) {
-    budget.pairs_spent = true;
-    diagnostic("[PHYSICS] update: %u pairs collided, the most a step takes; the rest are skipped\n",
-               static_cast<unsigned>(budget.pairs));
+bool take_pair(PhysicsContext& ctx, bool with_ray) {
+  WorkBudget& budget = with_ray ? ctx.step_budget.ray_pairs : ctx.step_budget.pairs;
+  bool newly_spent;
+  if (take(budget, 1, &newly_spent)) return true;
+  if (newly_spent) {
+    diagnostic("[PHYSICS] update: %u %s collided, the most a step takes; the rest are skipped\n",
+               static_cast<unsigned>(budget.used), with_ray ? "pairs with a ray" : "pairs");
   }
   return false;
 }
 
+bool pairs_all_spent(const PhysicsContext& ctx) {
+  return ctx.step_budget.pairs.spent && (ctx.step_budget.ray_pairs.spent || ctx.ray_count == 0);
+}
+
 int take_contacts(PhysicsContext& ctx, int wanted) {
-  StepBudget& budget = ctx.step_budget;
-  size_t room = budget.contact_limit - budget.contacts;
+  WorkBudget& budget = ctx.step_budget.contacts;
+  size_t room = budget.limit - budget.used;
   size_t granted = static_cast<size_t>(wanted) < room ? static_cast<size_t>(wanted) : room;
-  budget.contacts += granted;
-  if (granted < static_cast<size_t>(wanted) && !budget.contacts_spent) {
-    budget.contacts_spent = true;
+  budget.used += granted;
+  if (granted < static_cast<size_t>(wanted) && !budget.spent) {
+    budget.spent = true;
     diagnostic(
         "[PHYSICS] update: %u contact joints made, the most a step takes; the step goes "
         "on with fewer contacts\n",
-        static_cast<unsigned>(budget.contacts));
+        static_cast<unsigned>(budget.used));
   }
   return static_cast<int>(granted);
 }
+
+bool take_callback_runs(PhysicsContext& ctx, size_t runs) {
+  WorkBudget& budget = ctx.step_budget.callback_runs;
+  bool newly_spent;
+  if (take(budget, runs, &newly_spent)) return true;
+  if (newly_spent) {
+    diagnostic(
+        "[PHYSICS] update: %u collision callback runs, the most a step takes; later contacts "
+        "run none\n",
+        static_cast<unsigned>(budget.used));
+  }
+  return false;
+}
+
+bool triangles_left(const PhysicsContext& ctx) { return !ctx.step_budget.triangles.spent; }
+
+int triangle_test_allowed(dGeomID, dGeomID other, int) {
+  PhysicsContext* ctx = g_triangle_pass;
+  if (!ctx || dGeomGetClass(other) == dRayClass) return 1;
+  WorkBudget& budget = ctx->step_budget.triangles;
+  bool newly_spent;
+  if (take(budget, 1, &newly_spent)) return 1;
+  if (newly_spent) {
+    diagnostic(
+        "[PHYSICS] update: %u mesh triangles tested, the most a step takes; the rest are "
+        "skipped\n",
+        static_cast<unsigned>(budget.used));
+  }
+  return 0;
+}
+
+TriangleBudgetScope::TriangleBudgetScope(PhysicsContext& ctx) : previous_(g_triangle_pass) {
+  g_triangle_pass = &ctx;
+}
+
+TriangleBudgetScope::~TriangleBudgetScope() { g_triangle_pass = previous_; }
 
 }  // namespace phys

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int k_max_contacts = 8;
 
+// The most the hash space keeps of its working buffers from one step to the next: a world at the
+// body cap uses some 6 MB of them.
+constexpr unsigned k_space_buffer_bytes = 8u << 20;
+
 // ODE's messages are its own texts; they are printed as one line each.
 void print_ode_message(const char* kind, int code, const char* message, va_list args) {
   char text[512];
@@ -105,6 +109,10 @@ bool init_world(PhysicsContext& ctx) {
 
   ctx.world = dWorldCreate();
   ctx.space = dHashSpaceCreate(nullptr);
+  // Static scenery never pairs with static scenery (the near callback would drop the pair), and
+  // a step that met a pile once does not keep its buffers for the rest of the match.
+  dHashSpaceSetFixedApart(ctx.space, 1);
+  dHashSpaceSetBufferLimit(ctx.space, k_space_buffer_bytes);
   ctx.ray_index.attach(ctx.space);
   ctx.contact_group = dJointGroupCreate(0);
   dWorldSetGravity(ctx.world, 0, -9.8f, 0);
@@ -148,7 +156,15 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   // mesh-against-mesh test would read the trees of both.
   if (!b1 && !b2 && c1 != dRayClass && c2 != dRayClass) return;
   if (b1 && b2 && joined(ctx, b1, b2)) return;
-  if (!take_pair(ctx)) return;
+  bool with_ray = c1 == dRayClass || c2 == dRayClass;
+  if (!take_pair(ctx, with_ray)) {
+    // Every later pair would be refused too: the space need not hand over any more.
+    if (pairs_all_spent(ctx)) dHashSpaceStopCollide(ctx.space);
+    return;
+  }
+  // Past the triangle budget a mesh is not queried at all: its tree would still hand every
+  // triangle under a huge geom to the collider, to be refused one by one.
+  if ((c1 == dTriMeshClass || c2 == dTriMeshClass) && !triangles_left(ctx)) return;
 
   dContact contacts[k_max_contacts];
   fill_contact_surface(contacts);
@@ -164,7 +180,7 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   record_contact(ctx, o1, o2, contacts[0]);
   // A ray contact's depth is its distance from the ray's origin, not a penetration: as a joint it
   // would shove the body at ERP x depth / step. Rays only report.
-  if (c1 == dRayClass || c2 == dRayClass) return;
+  if (with_ray) return;
   count = take_contacts(ctx, count);
   for (int i = 0; i < count; ++i) {
     dJointID joint = dJointCreateContact(ctx.world, ctx.contact_group, &contacts[i]);
@@ -177,6 +193,7 @@ void step_world(PhysicsContext& ctx, float step) {
   start_step_budget(ctx);
   ++ctx.collide_pass_depth;
   try {
+    TriangleBudgetScope triangle_budget(ctx);
     dSpaceCollide(ctx.space, &ctx, world_near_callback);
   } catch (...) {
     // Whatever left the pass (an ODE error, memory that ran out) left it half done: the world is

@@ -160,8 +160,10 @@ TEST_F(contacts, ids_print_signed_and_unsigned) {
 }
 
 TEST_F(contacts, only_first_contacts_deeper_than_the_threshold_are_recorded) {
-  // The record is read back through the queries, so this goes straight to record_contact.
+  // The record is read back through the queries, so this goes straight to record_contact, within
+  // a pass's budget.
   ok("register_on_collision 1");
+  start_step_budget(ctx());
   dGeomID a = ctx().geoms.at(4);
   struct DepthCase {
     float depth;

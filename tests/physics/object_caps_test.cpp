@@ -139,8 +139,8 @@ TEST_F(object_caps, a_pile_in_one_spot_steps_within_the_budgets_with_one_line_ea
   }
   diagnostics();
   ok("update 0.02");
-  EXPECT_EQ(ctx().step_budget.pairs, 300u);
-  EXPECT_EQ(ctx().step_budget.contacts, 1000u);
+  EXPECT_EQ(ctx().step_budget.pairs.used, 300u);
+  EXPECT_EQ(ctx().step_budget.contacts.used, 1000u);
   std::string lines = diagnostics();
   EXPECT_EQ(lines,
             "[PHYSICS] update: 1000 contact joints made, the most a step takes; the step goes on "
