@@ -45,6 +45,17 @@ std::vector<float> g_heights;
 int g_samples = 0;
 dReal height_sample(void*, int x, int z) { return g_heights[x + z * g_samples]; }
 
+// Our collider walks only the blocks of cells that rise to the geom once the data has block
+// bounds (without a budget its contacts must stay Debian's); Debian's has no such call.
+void build_block_bounds(dHeightfieldDataID data, bool wanted) {
+#ifdef PHYS_UNPATCHED_ODE
+  (void)data;
+  (void)wanted;
+#else
+  if (wanted) dGeomHeightfieldDataBuildBlockBounds(data, 0);
+#endif
+}
+
 void check_heightfield() {
   for (int t = 0; t < 3000; ++t) {
     int kind = static_cast<int>(random32() % 5);
@@ -65,6 +76,7 @@ void check_heightfield() {
     float width = static_cast<float>(g_samples - 1) * 0.25f;
     dGeomHeightfieldDataBuildCallback(data, nullptr, height_sample, width, width, g_samples,
                                       g_samples, 1, 0, 0, 0);
+    build_block_bounds(data, t % 2 == 0);
     dGeomID ground = dCreateHeightfield(nullptr, data, 1);
     dQuaternion q;
     dQFromAxisAndAngle(q, 0, 1, 0, 1.57075f);
@@ -144,7 +156,11 @@ dGeomID make_ground(dSpaceID space, float step, dHeightfieldDataID* data) {
   float width = static_cast<float>(g_samples - 1) * step;
   dGeomHeightfieldDataBuildCallback(*data, nullptr, height_sample, width, width, g_samples,
                                     g_samples, 1, 0, 0, 0);
+  build_block_bounds(*data, true);
   dGeomID ground = dCreateHeightfield(space, *data, 1);
+#ifndef PHYS_UNPATCHED_ODE
+  dGeomHeightfieldSetBufferLimit(ground, 1u << 14);  // freed after every large zone
+#endif
   dQuaternion q;
   dQFromAxisAndAngle(q, 0, 1, 0, 1.57075f);
   dGeomSetQuaternion(ground, q);
@@ -380,6 +396,62 @@ void check_hash_space_around_the_origin() {
   std::printf("hash space pairs around the origin, cells passing zero: %zu of %zu\n", found,
               expected);
   dSpaceDestroy(space);
+// Whether a geom is fixed scenery: no body, not a ray.
+bool fixed(dGeomID geom) { return !dGeomGetBody(geom) && dGeomGetClass(geom) != dRayClass; }
+
+// Records the pairs that are not both fixed scenery. Our space, told to keep fixed scenery apart,
+// must hand over exactly those, in the order Debian's hands them over among all its pairs.
+void record_pair_not_both_fixed(void*, dGeomID a, dGeomID b) {
+#ifdef PHYS_UNPATCHED_ODE
+  if (fixed(a) && fixed(b)) return;
+#else
+  if (fixed(a) && fixed(b)) mix("fixed pair", 10);  // never expected
+#endif
+  record_pair(nullptr, a, b);
+}
+
+// Scattered boxes of every size, some huge, a pile in one spot and a plane, some of them on
+// bodies and some rays among them: the pairs that are not both fixed scenery.
+void check_hash_space_with_fixed_scenery() {
+  g_digest = 1469598103934665603ull;
+  dWorldID world = dWorldCreate();
+  for (int t = 0; t < 40; ++t) {
+    dSpaceID space = dHashSpaceCreate(nullptr);
+#ifndef PHYS_UNPATCHED_ODE
+    dHashSpaceSetFixedApart(space, 1);
+    if (t % 2 == 1) dHashSpaceSetBufferLimit(space, 1u << 16);
+#endif
+    int count = 100 + static_cast<int>(random32() % 3000);
+    float spread = random_between(1, 200);
+    int moving_share = 1 + static_cast<int>(random32() % 20);  // one in this many
+    for (int i = 0; i < count; ++i) {
+      bool huge = random32() % 50 == 0;
+      bool in_pile = random32() % 4 == 0;
+      float sx = huge ? random_between(1000, 5000) : random_between(0.01f, 5);
+      float sy = huge ? 1 : random_between(0.01f, 5);
+      float sz = huge ? random_between(1000, 5000) : random_between(0.01f, 5);
+      float x = in_pile ? 0 : random_between(-spread, spread);
+      float z = in_pile ? 0 : random_between(-spread, spread);
+      float y = in_pile ? 0 : random_between(-spread, spread) * 0.1f;
+      if (random32() % 40 == 0) {
+        dGeomID ray = dCreateRay(space, random_between(1, 300));
+        dGeomRaySet(ray, x, y, z, random_between(-1, 1), -1, random_between(-1, 1));
+        dGeomSetData(ray, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+        continue;
+      }
+      dGeomID box = numbered_box(space, i, x, y, z, sx, sy, sz);
+      if (random32() % static_cast<uint32_t>(moving_share) == 0) {
+        dBodyID body = dBodyCreate(world);
+        dBodySetPosition(body, x, y, z);
+        dGeomSetBody(box, body);
+      }
+    }
+    for (int pass = 0; pass < 2; ++pass) dSpaceCollide(space, nullptr, record_pair_not_both_fixed);
+    dSpaceDestroy(space);
+  }
+  dWorldDestroy(world);
+  std::printf("hash space pairs without fixed ones %016llx\n",
+              static_cast<unsigned long long>(g_digest));
 }
 
 }  // namespace
@@ -391,6 +463,7 @@ int main() {
   check_resting_boxes();
   check_hash_space();
   check_hash_space_around_the_origin();
+  check_hash_space_with_fixed_scenery();
   dCloseODE();
   return 0;
 }

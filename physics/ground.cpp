@@ -15,6 +15,10 @@ namespace {
 // The quarter turn about world Y, by this angle as the ground has always been laid out.
 constexpr float k_ground_turn = 1.57075f;
 
+// The most working memory the heightfield keeps from one step to the next; a body resting on the
+// default ground uses well under it.
+constexpr unsigned k_ground_buffer_bytes = 4u << 20;
+
 // The number of samples along one axis, or 0 when the extent and step make no usable axis: fewer
 // than two samples (ODE spreads them over the extent) or more than the limit.
 int32_t samples_along(float extent, float step) {
@@ -75,7 +79,11 @@ dGeomID build_ground_heightfield(PhysicsContext& ctx) {
   dGeomHeightfieldDataBuildCallback(data, &grid, ground_height_sample, grid.depth * k_game_to_world,
                                     grid.width * k_game_to_world, grid.samples_y, grid.samples_x, 1,
                                     0, 0, 0);
+  // Each zone then reads and walks only the blocks of cells that rise to its geom, and a huge
+  // geom cutting a huge area walks at most a budget of them.
+  dGeomHeightfieldDataBuildBlockBounds(data, static_cast<int>(k_ground_cell_budget));
   dGeomID geom = dCreateHeightfield(ctx.space, data, 1);
+  dGeomHeightfieldSetBufferLimit(geom, k_ground_buffer_bytes);
   dQuaternion turn;
   dQFromAxisAndAngle(turn, 0, 1, 0, k_ground_turn);
   dGeomSetQuaternion(geom, turn);

@@ -20,6 +20,12 @@ constexpr float k_min_ground_step = 1;
 // The widest ground in game units: its edges stay within the world bound.
 constexpr float k_max_ground_extent = 2 * k_world_bound / k_game_to_world;
 
+// The most ground cells one body's zone builds triangles for in a step. A 50 x 1 x 50 box on the
+// default ground (a cell of 32 game units) has some 40,000 cells under it, all walked; a geom whose
+// zone holds more cells that rise to it than this cuts a huge area, and walks the deepest of them
+// up to this many, with one line in the step (docs/RELIABILITY.md).
+constexpr size_t k_ground_cell_budget = 65536;
+
 enum class GroundBuild : uint8_t { built, bad_value, no_memory };
 
 // Samples the terrain on the grid of width x depth game units with the given step, centred on

@@ -8,6 +8,7 @@
 #include "physics/contact_filter.h"
 #include "physics/contact_report.h"
 #include "physics/geom_lifetime.h"
+#include "physics/ground.h"
 #include "physics/ode_allocator.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
@@ -188,9 +189,28 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
   }
 }
 
+namespace {
+
+// One line for a step in which a geom cut so much of the ground that its zone kept only the
+// deepest cells up to their budget.
+void report_ground_cut(PhysicsContext& ctx) {
+  if (!ctx.ground.data) return;
+  int cut = dGeomHeightfieldDataZonesCut(ctx.ground.data);
+  if (cut == 0) return;
+  diagnostic(
+      "[PHYSICS] update: %d geoms cut more than %u cells of the ground; each kept its deepest "
+      "%u\n",
+      cut, static_cast<unsigned>(k_ground_cell_budget),
+      static_cast<unsigned>(k_ground_cell_budget));
+}
+
+}  // namespace
+
 void step_world(PhysicsContext& ctx, float step) {
   disable_bodies_out_of_bound(ctx);
   start_step_budget(ctx);
+  // Zones cut by ray tests since the last step are not this step's.
+  if (ctx.ground.data) dGeomHeightfieldDataZonesCut(ctx.ground.data);
   ++ctx.collide_pass_depth;
   try {
     TriangleBudgetScope triangle_budget(ctx);
@@ -204,6 +224,7 @@ void step_world(PhysicsContext& ctx, float step) {
     throw;
   }
   --ctx.collide_pass_depth;
+  report_ground_cut(ctx);
   // A command sent from a callback may have found ODE failing: that world is not stepped.
   if (ctx.broken) {
     ctx.deferred_removals.clear();
