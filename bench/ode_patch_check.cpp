@@ -52,7 +52,7 @@ void build_block_bounds(dHeightfieldDataID data, bool wanted) {
   (void)data;
   (void)wanted;
 #else
-  if (wanted) dGeomHeightfieldDataBuildBlockBounds(data, 0);
+  if (wanted) dGeomHeightfieldDataBuildBlockBounds(data, 0, 0);
 #endif
 }
 

@@ -13,6 +13,7 @@
 
 #include "bench/bench_session.h"
 #include "bench/peak_memory.h"
+#include "bench/timed_updates.h"
 #include "physics/ode_types.h"
 #include "tools/script/terrain_files.h"
 
@@ -33,44 +34,6 @@ void build_ground(BenchSession& scene, Terrain terrain) {
 }
 
 std::string real(float value) { return std::to_string(value); }
-
-// One "update 0.02"; `peak` becomes the heap's growth during it in MB when that is larger.
-std::string update(BenchSession& scene, double* peak) {
-  mark_heap();
-  std::string reply = scene.run("update 0.02");
-  double growth = static_cast<double>(peak_growth()) / (1024.0 * 1024.0);
-  if (growth > *peak) *peak = growth;
-  return reply;
-}
-
-// The updates that let a scene come to rest before the timing; the first reply that is not "ok",
-// or an empty text.
-std::string settle(BenchSession& scene, int updates, double* peak) {
-  for (int i = 0; i < updates; ++i) {
-    std::string reply = update(scene, peak);
-    if (reply != "ok") return reply;
-  }
-  return {};
-}
-
-// Times "update 0.02" of the scene. The counter peak_MB is the heap's highest growth during any
-// update of the scene, those before the timing (`peak`) included. An update that does not reply
-// "ok" ends the benchmark with its reply, and so does a failure while the scene came to rest.
-void time_updates(benchmark::State& state, BenchSession& scene, double peak = 0,
-                  const std::string& failure = {}) {
-  if (!failure.empty()) {
-    state.SkipWithError(("an update before the timing replied " + failure).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::string reply = update(scene, &peak);
-    if (reply != "ok") {
-      state.SkipWithError(("update replied " + reply).c_str());
-      break;
-    }
-  }
-  state.counters["peak_MB"] = peak;
-}
 
 // The first geom of the class in the world's space.
 dGeomID first_geom_of_class(BenchSession& scene, int geom_class) {

@@ -4,7 +4,16 @@
 // observer: here no observer is ever told anything, so the index stays empty; that program casts
 // no ray, and nothing else in the plug-in reads the index. The space's geom list, which every
 // update's bound check walks, is made from ODE's own getters, so that both programs do that work.
+// Fixed scenery is not kept apart, the collide pass runs to its end, the ground has no block
+// bounds, and buffers are kept: Debian's ODE as it comes.
 #include <ode/ode.h>
+
+void dHashSpaceSetFixedApart(dSpaceID, int) {}
+void dHashSpaceStopCollide(dSpaceID) {}
+void dHashSpaceSetBufferLimit(dSpaceID, unsigned) {}
+void dGeomHeightfieldDataBuildBlockBounds(dHeightfieldDataID, int, int) {}
+int dGeomHeightfieldDataZonesCut(dHeightfieldDataID) { return 0; }
+void dGeomHeightfieldSetBufferLimit(dGeomID, unsigned) {}
 
 void dSpaceSetObserver(dSpaceID, dSpaceObserverFn*, void*) {}
 void dGeomSetObserverTag(dGeomID, unsigned) {}

@@ -81,7 +81,8 @@ dGeomID build_ground_heightfield(PhysicsContext& ctx) {
                                     0, 0, 0);
   // Each zone then reads and walks only the blocks of cells that rise to its geom, and a huge
   // geom cutting a huge area walks at most a budget of them.
-  dGeomHeightfieldDataBuildBlockBounds(data, static_cast<int>(k_ground_cell_budget));
+  dGeomHeightfieldDataBuildBlockBounds(data, static_cast<int>(k_ground_prune_cells),
+                                       static_cast<int>(k_ground_cell_budget));
   dGeomID geom = dCreateHeightfield(ctx.space, data, 1);
   dGeomHeightfieldSetBufferLimit(geom, k_ground_buffer_bytes);
   dQuaternion turn;

@@ -20,11 +20,15 @@ constexpr float k_min_ground_step = 1;
 // The widest ground in game units: its edges stay within the world bound.
 constexpr float k_max_ground_extent = 2 * k_world_bound / k_game_to_world;
 
-// The most ground cells one body's zone builds triangles for in a step. A 50 x 1 x 50 box on the
-// default ground (a cell of 32 game units) has some 40,000 cells under it, all walked; a geom whose
-// zone holds more cells that rise to it than this cuts a huge area, and walks the deepest of them
-// up to this many, with one line in the step (docs/RELIABILITY.md).
-constexpr size_t k_ground_cell_budget = 65536;
+// A body's zone on the ground walks only the blocks of cells that rise above the body's lowest
+// point. Up to k_ground_prune_cells of them it walks them all, and its contacts are those of
+// every triangle under its box: a 50 x 1 x 50 box resting on the default ground (a cell of 32 game
+// units) walks some 40,000. A body with more is huge for its ground (a 10 x 1 x 10 box on the
+// finest ground has 1.6 million under it): it also leaves out the blocks that lie wholly below
+// it, and where more than k_ground_cell_budget cells are still left, it cuts a huge area, and
+// walks the deepest of them up to that many, with one line in the step (docs/RELIABILITY.md).
+constexpr size_t k_ground_prune_cells = 65536;
+constexpr size_t k_ground_cell_budget = 4096;
 
 enum class GroundBuild : uint8_t { built, bad_value, no_memory };
 
