@@ -399,19 +399,24 @@ void check_hash_space_around_the_origin() {
 // Whether a geom is fixed scenery: no body, not a ray.
 bool fixed(dGeomID geom) { return !dGeomGetBody(geom) && dGeomGetClass(geom) != dRayClass; }
 
-// Records the pairs that are not both fixed scenery. Our space, told to keep fixed scenery apart,
-// must hand over exactly those, in the order Debian's hands them over among all its pairs.
+bool ray(dGeomID geom) { return dGeomGetClass(geom) == dRayClass; }
+
+// Records the pairs that are neither both fixed scenery nor both rays. Our space, told to keep
+// those apart, must hand over exactly these, in the order Debian's hands them over among all its
+// pairs.
 void record_pair_not_both_fixed(void*, dGeomID a, dGeomID b) {
+  bool apart = (fixed(a) && fixed(b)) || (ray(a) && ray(b));
 #ifdef PHYS_UNPATCHED_ODE
-  if (fixed(a) && fixed(b)) return;
+  if (apart) return;
 #else
-  if (fixed(a) && fixed(b)) mix("fixed pair", 10);  // never expected
+  if (apart) mix("pair kept apart", 15);  // never expected
 #endif
   record_pair(nullptr, a, b);
 }
 
-// Scattered boxes of every size, some huge, a pile in one spot and a plane, some of them on
-// bodies and some rays among them: the pairs that are not both fixed scenery.
+// Scattered boxes of every size, some huge, a pile in one spot, some of them on bodies and rays
+// among them, short and longer than the largest cell: the pairs of neither two fixed geoms nor
+// two rays.
 void check_hash_space_with_fixed_scenery() {
   g_digest = 1469598103934665603ull;
   dWorldID world = dWorldCreate();
@@ -433,8 +438,9 @@ void check_hash_space_with_fixed_scenery() {
       float x = in_pile ? 0 : random_between(-spread, spread);
       float z = in_pile ? 0 : random_between(-spread, spread);
       float y = in_pile ? 0 : random_between(-spread, spread) * 0.1f;
-      if (random32() % 40 == 0) {
-        dGeomID ray = dCreateRay(space, random_between(1, 300));
+      if (random32() % (t % 3 == 0 ? 4u : 40u) == 0) {
+        dGeomID ray = dCreateRay(space, random32() % 4 == 0 ? random_between(1100, 3000)
+                                                            : random_between(1, 300));
         dGeomRaySet(ray, x, y, z, random_between(-1, 1), -1, random_between(-1, 1));
         dGeomSetData(ray, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
         continue;
@@ -450,7 +456,7 @@ void check_hash_space_with_fixed_scenery() {
     dSpaceDestroy(space);
   }
   dWorldDestroy(world);
-  std::printf("hash space pairs without fixed ones %016llx\n",
+  std::printf("hash space pairs without fixed or ray ones %016llx\n",
               static_cast<unsigned long long>(g_digest));
 }
 
