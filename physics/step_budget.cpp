@@ -24,6 +24,13 @@ bool take(WorkBudget& budget, size_t amount, bool* newly_spent) {
   return false;
 }
 
+void report_triangles_spent(const WorkBudget& budget) {
+  diagnostic(
+      "[PHYSICS] update: %u mesh triangles tested, the most a step takes; the rest are "
+      "skipped\n",
+      static_cast<unsigned>(budget.used));
+}
+
 }  // namespace
 
 void start_step_budget(PhysicsContext& ctx) {
@@ -81,7 +88,27 @@ bool take_callback_runs(PhysicsContext& ctx, size_t runs) {
   return false;
 }
 
-bool triangles_left(const PhysicsContext& ctx) { return !ctx.step_budget.triangles.spent; }
+bool mesh_pair_fits(PhysicsContext& ctx, dGeomID mesh, dGeomID other) {
+  WorkBudget& budget = ctx.step_budget.triangles;
+  if (budget.spent) return false;
+  dReal box[6], near[6];
+  dGeomGetAABB(mesh, box);
+  dGeomGetAABB(other, near);
+  // The share of the mesh's box that the other's box covers, axis by axis (a flat axis counts
+  // whole).
+  double share = 1;
+  for (int axis = 0; axis < 3; ++axis) {
+    double low = std::max(box[2 * axis], near[2 * axis]);
+    double high = std::min(box[2 * axis + 1], near[2 * axis + 1]);
+    double extent = static_cast<double>(box[2 * axis + 1]) - box[2 * axis];
+    if (extent > 0) share *= std::clamp((high - low) / extent, 0.0, 1.0);
+  }
+  double expected = share * static_cast<double>(dGeomTriMeshGetTriangleCount(mesh));
+  if (expected <= static_cast<double>(budget.limit - budget.used)) return true;
+  budget.spent = true;
+  report_triangles_spent(budget);
+  return false;
+}
 
 int triangle_test_allowed(dGeomID, dGeomID other, int) {
   PhysicsContext* ctx = g_triangle_pass;
@@ -89,12 +116,7 @@ int triangle_test_allowed(dGeomID, dGeomID other, int) {
   WorkBudget& budget = ctx->step_budget.triangles;
   bool newly_spent;
   if (take(budget, 1, &newly_spent)) return 1;
-  if (newly_spent) {
-    diagnostic(
-        "[PHYSICS] update: %u mesh triangles tested, the most a step takes; the rest are "
-        "skipped\n",
-        static_cast<unsigned>(budget.used));
-  }
+  if (newly_spent) report_triangles_spent(budget);
   return 0;
 }
 

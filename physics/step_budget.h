@@ -53,8 +53,12 @@ int take_contacts(PhysicsContext& ctx, int wanted);
 // the budget is spent, prints one line in this pass and answers false.
 bool take_callback_runs(PhysicsContext& ctx, size_t runs);
 
-// Whether the pass may still test triangles of a trimesh.
-bool triangles_left(const PhysicsContext& ctx);
+// Whether the pass may test the triangles of `mesh` against `other`: not once the triangle
+// budget is spent, nor when the triangles under the two geoms' common box, as many as the mesh's
+// share of its own box there would hold, are more than the budget has left (then it is spent, with
+// its line). A mesh's tree hands every triangle under a huge geom to the collider, and testing
+// them costs seconds before a single one is refused.
+bool mesh_pair_fits(PhysicsContext& ctx, dGeomID mesh, dGeomID other);
 
 // Called by ODE for each triangle of a trimesh geom that a collider is about to test (the
 // geom's triangle callback): outside a collide pass, and for rays, always 1; inside one, 1 while

@@ -163,9 +163,9 @@ void world_near_callback(void* data, dGeomID o1, dGeomID o2) {
     if (pairs_all_spent(ctx)) dHashSpaceStopCollide(ctx.space);
     return;
   }
-  // Past the triangle budget a mesh is not queried at all: its tree would still hand every
-  // triangle under a huge geom to the collider, to be refused one by one.
-  if ((c1 == dTriMeshClass || c2 == dTriMeshClass) && !triangles_left(ctx)) return;
+  // A ray's triangles are not on the budget (a ray test meets few).
+  if (c1 == dTriMeshClass && !with_ray && !mesh_pair_fits(ctx, o1, o2)) return;
+  if (c2 == dTriMeshClass && !with_ray && !mesh_pair_fits(ctx, o2, o1)) return;
 
   dContact contacts[k_max_contacts];
   fill_contact_surface(contacts);

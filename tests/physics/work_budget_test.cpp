@@ -75,8 +75,7 @@ TEST_F(work_budget, callback_runs_stop_at_their_budget_with_one_line_and_the_ste
 }
 
 TEST_F(work_budget, mesh_triangles_stop_at_their_budget_with_one_line) {
-  ctx().limits.step_triangles = 10;
-  // A floor of 2 x 20 x 20 triangles, a box resting across 4 x 4 of its cells.
+  // A floor of 2 x 20 x 20 triangles.
   std::string mesh = "load_trimesh ";
   for (int z = 0; z <= 20; ++z) {
     for (int x = 0; x <= 20; ++x) {
@@ -95,21 +94,39 @@ TEST_F(work_budget, mesh_triangles_stop_at_their_budget_with_one_line) {
   std::string id = run(mesh);
   ASSERT_EQ(id, "0");
   ok("create_geom_trimesh 1 " + id);
-  make_body(1, 0.5f, 0.45f, 0.5f);
-  ok("set_shape_box 1 3.5 1 3.5");
-  diagnostics();
-  ok("update 0.02");
-  EXPECT_EQ(ctx().step_budget.triangles.used, 10u);
-  EXPECT_EQ(diagnostics(),
-            "[PHYSICS] update: 10 mesh triangles tested, the most a step takes; the rest are "
-            "skipped\n");
-  ctx().limits.step_triangles = k_world_limits.step_triangles;
-  ok("update 0.02");
-  EXPECT_EQ(diagnostics(), "") << "the box's 32 triangles fit the budget it ships with";
-  EXPECT_EQ(run("test_ray_against_world 1"), "no col") << "no ray 1";
-  ok("create_ray 1 -5 5 -5 0 -1 0 10");
-  EXPECT_EQ(run("test_ray_against_world 1"), "-5.000000 0.000000 -5.000000")
-      << "a ray test takes no triangles from a step";
+  ok("create_ray 1 -5.5 5 -5.5 0 -1 0 10");
+  struct TriangleCase {
+    const char* box;  // a box resting across some of the floor's cells
+    size_t budget;
+    size_t tested;
+  };
+  const TriangleCase cases[] = {
+      // 3.5 x 3.5 over 5 x 5 cells: some 25 triangles expected under its box, 50 handed over
+      {"3.5 1 3.5", 30, 30},
+      // 30 x 30 over the whole floor: 800 expected, more than the budget, none tested
+      {"30 1 30", 500, 0},
+      // within the budget it ships with, every triangle
+      {"3.5 1 3.5", k_world_limits.step_triangles, 0},
+  };
+  for (const TriangleCase& c : cases) {
+    ctx().limits.step_triangles = c.budget;
+    make_body(1, 0.5f, 0.45f, 0.5f);
+    ok(std::string("set_shape_box 1 ") + c.box);
+    diagnostics();
+    ok("update 0.02");
+    bool within = c.budget == k_world_limits.step_triangles;
+    if (!within) {
+      EXPECT_EQ(ctx().step_budget.triangles.used, c.tested) << c.box;
+    }
+    EXPECT_EQ(diagnostics(), within ? std::string()
+                                    : "[PHYSICS] update: " + std::to_string(c.tested) +
+                                          " mesh triangles tested, the most a step takes; the "
+                                          "rest are skipped\n")
+        << c.box;
+    ok("remove_body 1");
+    EXPECT_EQ(run("test_ray_against_world 1"), "-5.500000 0.000000 -5.500000")
+        << "a ray test meets the mesh whatever the step's budget";
+  }
 }
 
 // A sphere of radius 5 on the finest ground, its centre at the ground's middle height: it cuts
