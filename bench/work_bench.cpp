@@ -148,9 +148,11 @@ void boxes_beside_ten_thousand_rays(benchmark::State& state) {
   double peak = 0;
   std::string failure = settle(scene, 50, &peak);
   time_updates(state, scene, peak, failure);
-  float x = 0, y = 0, z = 0;
-  std::sscanf(scene.run("get_position 10").c_str(), "%f %f %f", &x, &y, &z);
-  state.counters["y_of_box_10"] = y;
+  for (int i = 1; i <= 10; ++i) {
+    float x = 0, y = 0, z = 0;
+    std::sscanf(scene.run("get_position " + std::to_string(i)).c_str(), "%f %f %f", &x, &y, &z);
+    if (!(y > 0.45f)) state.SkipWithError(("box " + std::to_string(i) + " left its floor").c_str());
+  }
 }
 BENCHMARK(boxes_beside_ten_thousand_rays)->Iterations(10)->Unit(benchmark::kMillisecond);
 
