@@ -396,6 +396,8 @@ void check_hash_space_around_the_origin() {
   std::printf("hash space pairs around the origin, cells passing zero: %zu of %zu\n", found,
               expected);
   dSpaceDestroy(space);
+}
+
 // Whether a geom is fixed scenery: no body, not a ray.
 bool fixed(dGeomID geom) { return !dGeomGetBody(geom) && dGeomGetClass(geom) != dRayClass; }
 
@@ -439,8 +441,8 @@ void check_hash_space_with_fixed_scenery() {
       float z = in_pile ? 0 : random_between(-spread, spread);
       float y = in_pile ? 0 : random_between(-spread, spread) * 0.1f;
       if (random32() % (t % 3 == 0 ? 4u : 40u) == 0) {
-        dGeomID ray = dCreateRay(space, random32() % 4 == 0 ? random_between(1100, 3000)
-                                                            : random_between(1, 300));
+        dGeomID ray = dCreateRay(
+            space, random32() % 4 == 0 ? random_between(1100, 3000) : random_between(1, 300));
         dGeomRaySet(ray, x, y, z, random_between(-1, 1), -1, random_between(-1, 1));
         dGeomSetData(ray, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
         continue;

@@ -333,12 +333,13 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   out.u64("rays", ctx.ray_count);
   out.u64("trimesh_triangles", ctx.trimesh_triangles);
   out.u64("collide_pass_depth", static_cast<uint64_t>(ctx.collide_pass_depth));
-  out.u64("pairs", ctx.step_budget.pairs);
-  out.u64("contacts", ctx.step_budget.contacts);
-  out.u64("pair_limit", ctx.step_budget.pair_limit);
-  out.u64("contact_limit", ctx.step_budget.contact_limit);
-  out.flag("pairs_spent", ctx.step_budget.pairs_spent);
-  out.flag("contacts_spent", ctx.step_budget.contacts_spent);
+  const StepBudget& budget = ctx.step_budget;
+  out.u64("pairs", budget.pairs.used);
+  out.u64("contacts", budget.contacts.used);
+  out.u64("pair_limit", budget.pairs.limit);
+  out.u64("contact_limit", budget.contacts.limit);
+  out.flag("pairs_spent", budget.pairs.spent);
+  out.flag("contacts_spent", budget.contacts.spent);
 
   const GroundGrid& ground = ctx.ground;
   out.object(WorldObjectKind::ground, 0);
