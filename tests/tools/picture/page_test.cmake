@@ -2,8 +2,9 @@
 # example at frame STEPS ("#step=N"), and the test reads back the page's own frame counter, takes a screenshot that must show something (PNG_CONTENT), and finds no error on the
 # page or in the browser's console. scripts/setup installs chromium.
 cmake_policy(VERSION 3.25)
-if(NOT EXISTS "${CHROMIUM}")
-  message(FATAL_ERROR "no chromium at '${CHROMIUM}': scripts/setup installs Debian's chromium")
+find_program(CHROMIUM chromium NO_CACHE)
+if(NOT CHROMIUM)
+  message(FATAL_ERROR "no chromium on the PATH: scripts/setup installs Debian's chromium")
 endif()
 set(dir "${CMAKE_CURRENT_BINARY_DIR}/page_test")
 file(REMOVE_RECURSE "${dir}")
