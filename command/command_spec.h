@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "command/argument_kinds.h"
 #include "physics/object_caps.h"
 #include "protocol/arguments.h"
 #include "protocol/reply_form.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "command/argument_kinds.h"
 #include "command/command_table.h"
 #include "host/float_control.h"
 #include "physics/object_caps.h"
@@ -28,17 +29,8 @@ HostHandle reply_to_host(PhysicsContext& ctx, const char* reply) {
 // Whether the value of token i is one the world can take. A real is kept in the call, so the
 // handler does not read it again.
 bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
-  if (kind == ArgKind::integer || kind == ArgKind::text || kind == ArgKind::mesh_text) return true;
-  float value = call.keep_real(i);
-  if (!std::isfinite(value)) return false;
-  switch (kind) {
-    case ArgKind::coordinate: return std::fabs(value) <= k_world_bound;
-    case ArgKind::length: return value > 0 && value <= k_world_bound;
-    case ArgKind::mass: return value >= k_min_mass && value <= k_max_mass;
-    case ArgKind::velocity: return std::fabs(value) <= k_speed_bound;
-    case ArgKind::step: return value >= k_min_step && value <= k_max_step;
-    default: return true;
-  }
+  const ArgKindRow& row = argument_kind(kind);
+  return row.range == ArgRange::any || accepts(row, call.keep_real(i));
 }
 
 // The checks every table command passes before its handler runs. Returns the refusal, or null.

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "physics/mesh_loader.h"
-#include "protocol/arguments.h"
+#include "physics/world_scale.h"
 #include "text/diagnostics.h"
 
 namespace {

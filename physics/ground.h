@@ -7,7 +7,6 @@
 
 #include "physics/physics_context.h"
 #include "physics/world_scale.h"
-#include "protocol/arguments.h"
 
 namespace phys {
 

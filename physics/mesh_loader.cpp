@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "protocol/arguments.h"
+#include "physics/world_scale.h"
 #include "text/diagnostics.h"
 #include "text/number_text.h"
 

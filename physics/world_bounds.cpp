@@ -4,7 +4,7 @@
 
 #include "physics/body_record.h"
 #include "physics/space_geoms.h"
-#include "protocol/arguments.h"
+#include "physics/world_scale.h"
 #include "text/diagnostics.h"
 
 namespace phys {

@@ -1,4 +1,5 @@
-// World lengths are game lengths divided by 128: the one scale between the game and the world.
+// The scale of the world: how game lengths map to world lengths, and the bounds within which the
+// world's positions, speeds, steps and masses stay.
 #pragma once
 
 namespace phys {
@@ -6,5 +7,15 @@ namespace phys {
 constexpr float k_game_units_per_world_unit = 128.0f;
 // Exactly 1/128, so a game length times this is the same float as divided by 128.
 constexpr float k_game_to_world = 1.0f / k_game_units_per_world_unit;
+
+// The world bound: far beyond any map, far below where ODE's hash space gives up.
+constexpr float k_world_bound = 100000.0f;
+constexpr float k_speed_bound = 1000000.0f;
+// The steps and masses that ODE's solver turns into finite states, with a wide margin (swept in
+// tests/physics/ranges_test.cpp; docs/RELIABILITY.md gives the figures).
+constexpr float k_min_step = 1e-6f;
+constexpr float k_max_step = 1.0f;
+constexpr float k_min_mass = 1e-6f;
+constexpr float k_max_mass = 1e6f;
 
 }  // namespace phys

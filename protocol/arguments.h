@@ -1,4 +1,4 @@
-// How a command's argument tokens are read and which values the world accepts.
+// The kinds of a command's arguments and how their tokens are read.
 #pragma once
 
 #include <cstddef>
@@ -7,34 +7,27 @@
 
 namespace phys {
 
-// How an argument token is read and which values are refused with "bad value" before the handler
-// runs. Every real must be finite once narrowed to 32 bits.
+// What an argument is: how its token reads and, for the reals, which values are refused with "bad
+// value" before the handler runs (the bounds are the command table's).
 enum class ArgKind : uint8_t {
-  integer,     // atoi, saturated to 32 bits
-  real,        // atof narrowed to float, finite
-  coordinate,  // a world position: |value| <= k_world_bound
-  length,      // a world size: 0 < value <= k_world_bound
-  mass,        // k_min_mass <= value <= k_max_mass
-  velocity,    // |value| <= k_speed_bound
-  step,        // a step size in seconds: k_min_step <= value <= k_max_step
+  integer,     // a whole number
+  real,        // any finite real
+  coordinate,  // a world position
+  length,      // a world size, above 0
+  mass,
+  velocity,
+  step,        // a step size in seconds
   text,        // the token as it stands
   mesh_text,   // everything from the 14th character of the command text on
 };
 
-// Whether the table checks a token of the kind before the handler runs ("bad value").
-constexpr bool is_checked(ArgKind kind) {
-  return kind != ArgKind::integer && kind != ArgKind::text && kind != ArgKind::mesh_text;
-}
-
-// The world bound: far beyond any map, far below where ODE's hash space gives up.
-constexpr float k_world_bound = 100000.0f;
-constexpr float k_speed_bound = 1000000.0f;
-// The steps and masses that ODE's solver turns into finite states, with a wide margin (swept in
-// tests/physics/ranges_test.cpp; docs/RELIABILITY.md gives the figures).
-constexpr float k_min_step = 1e-6f;
-constexpr float k_max_step = 1.0f;
-constexpr float k_min_mass = 1e-6f;
-constexpr float k_max_mass = 1e6f;
+// How a token is turned into a value.
+enum class ArgReading : uint8_t {
+  integer,    // atoi, saturated to 32 bits
+  real,       // atof narrowed to float
+  text,       // the token as it stands
+  mesh_text,  // the rest of the command text in place
+};
 
 struct ArgSpec {
   ArgKind kind;

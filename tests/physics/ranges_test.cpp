@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/arguments.h"
+#include "physics/world_scale.h"
 #include "tests/physics/body_fixture.h"
 
 namespace phys {

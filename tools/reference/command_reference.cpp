@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "command/command_table.h"
@@ -13,73 +14,57 @@ std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\
 
 std::string whole_number(float value) { return std::to_string(static_cast<long long>(value)); }
 
-// How a token of the kind is read.
-std::string_view read_as(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::integer: return "integer";
-    case ArgKind::text: return "text";
-    case ArgKind::mesh_text: return "mesh text";
-    default: return "real";
-  }
+// A bound as the reference writes it: a whole number as such, a fraction to six places.
+std::string bound_text(float value) {
+  return value == std::floor(value) ? whole_number(value) : std::to_string(value);
 }
 
-// The values of the kind that pass the table's check; empty for kinds that are never refused.
-std::string accepted(ArgKind kind) {
-  const std::string world = whole_number(k_world_bound);
-  switch (kind) {
-    case ArgKind::real: return "finite";
-    case ArgKind::coordinate: return "finite, from -" + world + " to " + world;
-    case ArgKind::length: return "finite, above 0, at most " + world;
-    case ArgKind::mass:
-      return "finite, from " + std::to_string(k_min_mass) + " to " + whole_number(k_max_mass);
-    case ArgKind::velocity: {
-      const std::string speed = whole_number(k_speed_bound);
-      return "finite, from -" + speed + " to " + speed;
-    }
-    case ArgKind::step:
-      return "finite, from " + std::to_string(k_min_step) + " to " + whole_number(k_max_step);
-    default: return {};
-  }
-}
-
-std::string_view kind_name(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::integer: return "integer";
-    case ArgKind::real: return "real";
-    case ArgKind::coordinate: return "coordinate";
-    case ArgKind::length: return "length";
-    case ArgKind::mass: return "mass";
-    case ArgKind::velocity: return "velocity";
-    case ArgKind::step: return "step";
-    case ArgKind::text: return "text";
-    case ArgKind::mesh_text: return "mesh text";
+std::string_view reading_name(ArgReading reading) {
+  switch (reading) {
+    case ArgReading::integer: return "integer";
+    case ArgReading::real: return "real";
+    case ArgReading::text: return "text";
+    case ArgReading::mesh_text: return "mesh text";
   }
   return "?";
 }
 
-// How the kind's token is turned into a value.
-std::string_view reading(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::integer:
+// How a token is turned into a value.
+std::string_view reading_text(ArgReading reading) {
+  switch (reading) {
+    case ArgReading::integer:
       return "leading blanks, a sign and digits (atoi); no digits reads 0; saturates at 32 bits";
-    case ArgKind::text: return "the token as it stands";
-    case ArgKind::mesh_text:
+    case ArgReading::text: return "the token as it stands";
+    case ArgReading::mesh_text:
       return "everything from the 14th character of the command text on (the one character "
              "after the name is skipped, whatever it is)";
-    default:
+    case ArgReading::real:
       return "the longest number at the front of the token (atof), narrowed to a 32-bit real; "
              "no number reads 0";
   }
+  return "?";
 }
 
-constexpr ArgKind k_all_kinds[] = {ArgKind::integer, ArgKind::real, ArgKind::coordinate,
-                                   ArgKind::length,  ArgKind::mass, ArgKind::velocity,
-                                   ArgKind::step,    ArgKind::text, ArgKind::mesh_text};
+// The values of the kind that pass the table's check; empty for kinds that are never refused.
+std::string accepted(ArgKind kind) {
+  const ArgKindRow& row = argument_kind(kind);
+  switch (row.range) {
+    case ArgRange::any: return {};
+    case ArgRange::finite: return "finite";
+    case ArgRange::closed:
+      return "finite, from " + bound_text(row.low) + " to " + bound_text(row.high);
+    case ArgRange::above_low:
+      return "finite, above " + bound_text(row.low) + ", at most " + bound_text(row.high);
+  }
+  return {};
+}
 
 // The kind's name, with how it is read when the name does not say it.
 std::string kind_text(ArgKind kind) {
-  std::string name(kind_name(kind));
-  return name == read_as(kind) ? name : name + " (" + std::string(read_as(kind)) + ")";
+  const ArgKindRow& row = argument_kind(kind);
+  std::string_view reads = reading_name(row.reads);
+  return row.name == reads ? std::string(row.name)
+                           : std::string(row.name) + " (" + std::string(reads) + ")";
 }
 
 std::string form_text(ReplyForm form) {
@@ -178,9 +163,9 @@ std::string index_block() {
 
 std::string argument_kinds_block() {
   std::string text = "| kind | read as | \"bad value\" unless |\n|---|---|---|\n";
-  for (ArgKind kind : k_all_kinds) {
-    std::string values = accepted(kind);
-    text += "| " + std::string(kind_name(kind)) + " | " + std::string(reading(kind)) + " | " +
+  for (const ArgKindRow& row : k_argument_kinds) {
+    std::string values = accepted(row.kind);
+    text += "| " + std::string(row.name) + " | " + std::string(reading_text(row.reads)) + " | " +
             (values.empty() ? "never refused" : values) + " |\n";
   }
   return text;
