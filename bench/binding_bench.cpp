@@ -9,6 +9,7 @@
 
 #include "bench/bench_session.h"
 #include "binding/sync_bound_bodies.h"
+#include "physics/ode_types.h"
 #include "tools/physim/plugin_session.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr int k_bodies = 1000;
 // Every unit has been placed once.
 struct BoundScene : BenchSession {
   explicit BoundScene(bool moving) {
-    dWorldSetGravity(session->ctx.world, 0, 0, 0);
+    dWorldSetGravity(parts_of(session->ctx).world, 0, 0, 0);
     for (int i = 1; i <= k_bodies; ++i) {
       std::string id = std::to_string(i);
       session->game.units().add(static_cast<game::Handle>(i), 0, 0, {"Root"}, {});
@@ -76,7 +77,7 @@ void sync_of_1000_bound_bodies(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (moving) {
-      for (auto& [id, record] : ctx.bodies) {
+      for (auto& [id, record] : parts_of(ctx).bodies) {
         const dReal* p = dBodyGetPosition(record.body);
         dBodySetPosition(record.body, p[0] + shift, p[1], p[2]);
       }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_session.h"
+#include "physics/contact_filter.h"
 #include "physics/ode_types.h"
 #include "physics/world.h"
 #include "tools/physim/plugin_session.h"

@@ -39,7 +39,7 @@ void goal_get_position(benchmark::State& state) {
   BenchSession scene;
   scene.run("create_body 1");
   scene.run("set_shape_box 1 1 1 1");
-  PhysicsContext& ctx = scene.session->ctx;
+  ContextParts ctx = parts_of(scene.session->ctx);
   dBodySetPosition(ctx.bodies.at(1).body, k_position[0], k_position[1], k_position[2]);
   char reply[108];
   dispatch_against(state, scene, "get_position 1", [&] {
@@ -56,7 +56,7 @@ BENCHMARK(goal_get_position)->MinTime(1.0);
 // "get_last_contact_info" through dispatch_command against snprintf of the same nine numbers.
 void goal_get_last_contact_info(benchmark::State& state) {
   BenchSession scene;
-  LastContact& c = scene.session->ctx.last_contact;
+  LastContact& c = parts_of(scene.session->ctx).last_contact;
   c.side1 = {nullptr, true, true, 17, 0};
   c.side2 = {nullptr, true, true, 4211, 3};
   const float values[7] = {-24.000004f, 0.499998f,  123.456787f, 0.000012f,
@@ -75,10 +75,11 @@ BENCHMARK(goal_get_last_contact_info)->MinTime(1.0);
 
 // The pairs of ray 1 found by a collide pass of the whole space, which walks every overlapping
 // pair of the world and lets the near callback pick out the ray's.
-void full_space_pass(PhysicsContext& ctx) {
+void full_space_pass(PhysicsContext& context) {
+  ContextParts ctx = parts_of(context);
   ctx.ray_test.ray = ctx.rays.at(1);
   ctx.ray_test.hit = false;
-  dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+  dSpaceCollide(ctx.space, &context, ray_near_callback);
   benchmark::DoNotOptimize(ctx.ray_test.hit);
 }
 
@@ -135,7 +136,7 @@ void goal_load_trimesh(benchmark::State& state) {
   const std::string host_string = "phys: " + million_triangle_text();
   std::string_view text = std::string_view(million_triangle_text()).substr(k_mesh_text_start);
   BenchSession scene;
-  PhysicsContext& ctx = scene.session->ctx;
+  ContextParts ctx = parts_of(scene.session->ctx);
   TinyObjMesh theirs;
   std::string reply;
   run_interleaved(

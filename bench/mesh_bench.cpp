@@ -19,8 +19,8 @@ void drop_diagnostics(void*, std::string_view) {}
 // Empties the mesh library and its byte count, so that every load meets the library as the
 // first one did (the count would reach the library's cap after one load of this mesh).
 void forget_meshes(PluginSession& session) {
-  session.ctx.meshes.clear();
-  session.ctx.mesh_bytes = 0;
+  parts_of(session.ctx).meshes.clear();
+  parts_of(session.ctx).mesh_bytes = 0;
 }
 
 void load_trimesh_command(benchmark::State& state) {
@@ -31,7 +31,7 @@ void load_trimesh_command(benchmark::State& state) {
     HostHandle reply = dispatch_command(session->ctx, text);
     benchmark::DoNotOptimize(reply);
     state.PauseTiming();
-    if (session->ctx.meshes.size() != 1 || session->ctx.meshes[0].face_normals.size() != 1000000) {
+    if (parts_of(session->ctx).meshes.size() != 1 || parts_of(session->ctx).meshes[0].face_normals.size() != 1000000) {
       state.SkipWithError("the mesh did not load");
       break;
     }
@@ -54,7 +54,7 @@ void load_trimesh_host_string(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(session->call(host_string));
     state.PauseTiming();
-    if (session->ctx.meshes.size() != 1) {
+    if (parts_of(session->ctx).meshes.size() != 1) {
       state.SkipWithError("the mesh did not load");
       break;
     }

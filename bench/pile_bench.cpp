@@ -26,8 +26,8 @@ void update_of_800_bodies_in_one_spot(benchmark::State& state) {
     state.ResumeTiming();
     session->run("update 0.02");
     state.PauseTiming();
-    pairs = session->session->ctx.step_budget.pairs.used;
-    contacts = session->session->ctx.step_budget.contacts.used;
+    pairs = parts_of(session->session->ctx).step_budget.pairs.used;
+    contacts = parts_of(session->session->ctx).step_budget.contacts.used;
     session.reset();
     state.ResumeTiming();
   }

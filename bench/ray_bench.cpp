@@ -29,11 +29,12 @@ BENCHMARK(ray_test_command_path)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 // of the world and lets the near callback pick out the ray's.
 void ray_test_full_space_pass(benchmark::State& state) {
   RestingBodies scene(static_cast<int>(state.range(0)));
-  PhysicsContext& ctx = scene.session->ctx;
+  PhysicsContext& context = scene.session->ctx;
+  ContextParts ctx = parts_of(context);
   for (auto _ : state) {
     ctx.ray_test.ray = ctx.rays.at(1);
     ctx.ray_test.hit = false;
-    dSpaceCollide(ctx.space, &ctx, ray_near_callback);
+    dSpaceCollide(ctx.space, &context, ray_near_callback);
     benchmark::DoNotOptimize(ctx.ray_test.hit);
   }
   if (!ctx.ray_test.hit) state.SkipWithError("the ray hits nothing");
@@ -82,7 +83,8 @@ BENCHMARK(build_ground_command)->Unit(benchmark::kMillisecond);
 // The same 263,169 moves and height queries through the host operations, and nothing else.
 void build_ground_host_calls_alone(benchmark::State& state) {
   RestingBodies scene(0);
-  PhysicsContext& ctx = scene.session->ctx;
+  PhysicsContext& context = scene.session->ctx;
+  ContextParts ctx = parts_of(context);
   for (auto _ : state) {
     float sum = 0;
     for (int i = 0; i < 513; ++i) {

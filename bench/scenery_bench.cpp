@@ -37,7 +37,7 @@ std::string real(float value) { return std::to_string(value); }
 
 // The first geom of the class in the world's space.
 dGeomID first_geom_of_class(BenchSession& scene, int geom_class) {
-  dSpaceID space = scene.session->ctx.space;
+  dSpaceID space = parts_of(scene.session->ctx).space;
   for (int i = 0; i < dSpaceGetNumGeoms(space); ++i) {
     if (dGeomGetClass(dSpaceGetGeom(space, i)) == geom_class) return dSpaceGetGeom(space, i);
   }

@@ -2,7 +2,7 @@
 
 #include "binding/find_bone.h"
 #include "binding/sync_bound_bodies.h"
-#include "physics/physics_context.h"
+#include "physics/context_parts.h"
 #include "protocol/reply_words.h"
 
 namespace phys {
@@ -16,18 +16,18 @@ HostHandle unit_arg(const CommandCall& call, size_t i) {
 }  // namespace
 
 void handle_assign_unit(CommandCall& call) {
-  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
-  call.ctx.bodies.note_decorated();
+  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
+  parts_of(call.ctx).bodies.note_decorated();
   record.unit = unit_arg(call, 2);
   record.bound = 1;
   record.bind_mode = k_bind_unit;
 }
 
 void handle_set_root_bone(CommandCall& call) {
-  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
-  call.ctx.bodies.note_decorated();
+  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
+  parts_of(call.ctx).bodies.note_decorated();
   int32_t which;
-  record.root_bone = find_bone(call.ctx.host, record.unit, call.text_arg(2), &which);
+  record.root_bone = find_bone(parts_of(call.ctx).host, record.unit, call.text_arg(2), &which);
   if (which == k_neither_table) {
     record.root_bone = 0;
     call.reply(k_reply_not_found);
@@ -35,16 +35,16 @@ void handle_set_root_bone(CommandCall& call) {
 }
 
 void handle_set_offset(CommandCall& call) {
-  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
-  call.ctx.bodies.note_decorated();
-  for (int i = 0; i < 3; ++i) record.offset[i] = call.real_arg(2 + i);
+  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
+  parts_of(call.ctx).bodies.note_decorated();
+  for (size_t i = 0; i < 3; ++i) record.offset[i] = call.real_arg(2 + i);
 }
 
 void handle_assign_body_to_bone(CommandCall& call) {
   HostHandle unit = unit_arg(call, 2);
-  int32_t bone = find_bone(call.ctx.host, unit, call.text_arg(3));
-  BodyRecord& record = call.ctx.bodies[call.int_arg(1)];
-  call.ctx.bodies.note_decorated();
+  int32_t bone = find_bone(parts_of(call.ctx).host, unit, call.text_arg(3));
+  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
+  parts_of(call.ctx).bodies.note_decorated();
   record.unit = unit;
   record.bound = 1;
   record.bind_mode = k_bind_bone;

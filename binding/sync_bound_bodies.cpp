@@ -6,6 +6,8 @@
 #include "binding/host_model.h"
 #include "host/float_control.h"
 #include "host/host_memory.h"
+#include "physics/body_state.h"
+#include "physics/context_parts.h"
 #include "physics/world_bounds.h"
 #include "physics/world_scale.h"
 
@@ -20,10 +22,9 @@ struct GamePose {
 };
 
 // Reads the body's pose and fills everything but the height, which needs the host.
-GamePose body_pose(const BodyRecord& record, dReal* position) {
-  dQuaternion q;
-  dBodyCopyPosition(record.body, position);
-  dBodyCopyQuaternion(record.body, q);
+GamePose body_pose(const BodyRecord& record, const BodyState& state) {
+  const float* position = state.position;
+  const float* q = state.quaternion;
   GamePose pose;
   pose.x = position[0] * k_game_units_per_world_unit + record.offset[0];
   pose.y = position[2] * k_game_units_per_world_unit + record.offset[2];
@@ -39,15 +40,15 @@ GamePose body_pose(const BodyRecord& record, dReal* position) {
 }
 
 // The body's height above the terrain under game (x, y), read through the probe location.
-float height_above_ground(const PhysicsContext& ctx, const BodyRecord& record,
-                          const dReal* position, const GamePose& pose) {
+float height_above_ground(const ContextParts& ctx, const BodyRecord& record,
+                          const float* position, const GamePose& pose) {
   float terrain = host_terrain_height(ctx.host, ctx.host_location, pose.x, pose.y);
   return position[1] * k_game_units_per_world_unit + record.offset[1] - terrain;
 }
 
 // Writes the height and rotation into the bone, and its game X and Y too when `with_position`.
 // The bone index k_no_bone (a name that was not found) writes nothing.
-void write_bone(const PhysicsContext& ctx, HostHandle unit, int32_t bone, const GamePose& pose,
+void write_bone(const ContextParts& ctx, HostHandle unit, int32_t bone, const GamePose& pose,
                 bool with_position) {
   if (bone == k_no_bone) return;
   HostAddress transform = host_bone_transform(ctx.host, unit, bone);
@@ -63,20 +64,21 @@ void write_bone(const PhysicsContext& ctx, HostHandle unit, int32_t bone, const 
 }
 
 // Whether every link from the unit to its bone transforms is there.
-bool bones_reachable(const PhysicsContext& ctx, HostHandle unit) {
+bool bones_reachable(const ContextParts& ctx, HostHandle unit) {
   return host_bone_transform(ctx.host, unit, 0) != 0;
 }
 
-float distance(const dReal* a, const float* b) {
+float distance(const float* a, const float* b) {
   float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Unit mode. Returns false when the body has not moved far enough to be synchronised, in which
 // case nothing else happens to the record in this step.
-bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
-  dVector3 p;
-  GamePose pose = body_pose(record, p);
+bool sync_unit(const ContextParts& ctx, BodyRecord& record) {
+  BodyState state = read_body_state(record.body);
+  const float* p = state.position;
+  GamePose pose = body_pose(record, state);
   if (distance(p, record.last_position) <= k_resting_distance) return false;
   // A unit that the host no longer knows, or whose bones cannot be reached, is left alone, and so
   // is the unit of a body that has left the world bound, whose state may no longer be finite: the
@@ -98,18 +100,19 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
 }
 
 // Bone mode: the bone takes the whole pose in every step; the unit stays where it is.
-void sync_bone(PhysicsContext& ctx, const BodyRecord& record) {
+void sync_bone(const ContextParts& ctx, const BodyRecord& record) {
   if (record.bone == k_no_bone || !body_in_bound(record.body)) return;
   if (!bones_reachable(ctx, record.unit)) return;
-  dVector3 p;
-  GamePose pose = body_pose(record, p);
-  pose.height = height_above_ground(ctx, record, p, pose);
+  BodyState state = read_body_state(record.body);
+  GamePose pose = body_pose(record, state);
+  pose.height = height_above_ground(ctx, record, state.position, pose);
   write_bone(ctx, record.unit, record.bone, pose, true);
 }
 
 }  // namespace
 
-void sync_bound_bodies(PhysicsContext& ctx) {
+void sync_bound_bodies(PhysicsContext& context) {
+  ContextParts ctx = parts_of(context);
   for (auto& [id, record] : ctx.bodies) {
     // A record that a binding command made on its own has no body to follow or turn.
     if (!record.body) continue;
@@ -118,11 +121,7 @@ void sync_bound_bodies(PhysicsContext& ctx) {
     } else if (record.bound == 1 && record.bind_mode == k_bind_bone) {
       sync_bone(ctx, record);
     }
-    if (record.freeze_rotation) {
-      dQuaternion identity;
-      dQSetIdentity(identity);
-      dBodySetQuaternion(record.body, identity);
-    }
+    if (record.freeze_rotation) reset_body_rotation(record.body);
   }
 }
 

@@ -3,14 +3,9 @@
 
 #include <cstdint>
 
-#include "physics/physics_context.h"
-
 namespace phys {
 
-// A bound record's bind_mode: the unit follows the body and its root bone takes the height and
-// rotation, or one bone takes the body's whole pose.
-constexpr int32_t k_bind_unit = 0;
-constexpr int32_t k_bind_bone = 1;
+struct PhysicsContext;
 
 // A unit-bound body that has moved no further than this (world units) since its unit was last
 // placed leaves the unit alone.

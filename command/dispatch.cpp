@@ -10,8 +10,8 @@
 #include "command/argument_kinds.h"
 #include "command/command_table.h"
 #include "host/float_control.h"
+#include "physics/context_parts.h"
 #include "physics/object_caps.h"
-#include "physics/physics_context.h"
 #include "physics/world.h"
 #include "protocol/command_call.h"
 #include "protocol/reply_words.h"
@@ -23,7 +23,7 @@ namespace {
 // before that last call into the host.
 HostHandle reply_to_host(PhysicsContext& ctx, const char* reply) {
   PluginFloatScope::end_innermost();
-  return ctx.host.host_text_to_string(reply);
+  return context_host(ctx).host_text_to_string(reply);
 }
 
 // Whether the value of token i is one the world can take. A real is kept in the call, so the
@@ -35,19 +35,19 @@ bool argument_ok(ArgKind kind, CommandCall& call, size_t i) {
 
 // The checks every table command passes before its handler runs. Returns the refusal, or null.
 const char* refusal(const CommandSpec& spec, CommandCall& call) {
-  const PhysicsContext& ctx = call.ctx;
-  if (spec.needs_world && !ctx.has_world()) return k_reply_no_world;
+  const ContextParts ctx = parts_of(call.ctx);
+  if (spec.needs_world && ctx.world == nullptr) return k_reply_no_world;
   if (spec.needs_world && ctx.broken) return k_reply_ode_failed;
   if (spec.in_pass == InPass::refuse && ctx.collide_pass_depth > 0) return k_reply_busy;
   for (size_t i = 0; i < spec.arg_count; ++i) {
     if (!argument_ok(spec.args[i].kind, call, i + 1)) return k_reply_bad_value;
   }
-  if (object_cap_reached(ctx, spec.makes)) return k_reply_no_memory;
+  if (object_cap_reached(call.ctx, spec.makes)) return k_reply_no_memory;
   return nullptr;
 }
 
 const char* run_init(PhysicsContext& ctx) {
-  if (ctx.collide_pass_depth > 0) return k_reply_busy;
+  if (parts_of(ctx).collide_pass_depth > 0) return k_reply_busy;
   return init_world(ctx) ? k_reply_ok : k_reply_ode_failed;
 }
 
@@ -67,7 +67,7 @@ const char* guarded(PhysicsContext& ctx, Run&& run) {
   try {
     return run();
   } catch (const OdeFailure&) {
-    ctx.broken = true;
+    parts_of(ctx).broken = true;
     return k_reply_ode_failed;
   } catch (const std::bad_alloc&) {
     return k_reply_no_memory;

@@ -2,9 +2,9 @@
 // the simulated session of the tests and tools; only the way a hook is put in place differs.
 #pragma once
 
-#include "physics/physics_context.h"
-
 namespace phys {
+
+struct PhysicsContext;
 
 // The two host functions the plug-in hooks.
 enum class HookedFunction { string_native, second_native };

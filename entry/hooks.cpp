@@ -6,7 +6,7 @@
 
 #include "command/dispatch.h"
 #include "host/float_control.h"
-#include "physics/physics_context.h"
+#include "physics/context_parts.h"
 #include "protocol/reply_words.h"
 #include "text/diagnostics.h"
 
@@ -41,8 +41,8 @@ PhysicsContext* active_context() { return g_context; }
 void set_active_context(PhysicsContext* ctx) {
   g_context = ctx;
   g_served_thread.store(0, std::memory_order_release);
-  g_own_string_to_text = ctx ? ctx->host.host_string_to_text : nullptr;
-  g_own_text_to_string = ctx ? ctx->host.host_text_to_string : nullptr;
+  g_own_string_to_text = ctx ? context_host(*ctx).host_string_to_text : nullptr;
+  g_own_text_to_string = ctx ? context_host(*ctx).host_text_to_string : nullptr;
 }
 
 // Nothing may unwind out of a hook into the game: an exception cannot cross the host's frames
@@ -51,6 +51,7 @@ void set_active_context(PhysicsContext* ctx) {
 HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
   try {
     PhysicsContext* ctx = g_context;
+    const HostApi& host = context_host(*ctx);
     const uint32_t self = this_thread();
     uint32_t served = g_served_thread.load(std::memory_order_acquire);
     if (served != self) {
@@ -58,16 +59,16 @@ HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
       // operation, and a command of it becomes the served thread's only when no other is.
       const char* text = string == 0 ? nullptr : g_own_string_to_text(string);
       if (!text || std::strncmp(text, k_prefix, k_prefix_length) != 0) {
-        return ctx->host.string_native_trampoline(string);
+        return host.string_native_trampoline(string);
       }
       if (served != 0 ||
           !g_served_thread.compare_exchange_strong(served, self, std::memory_order_acq_rel)) {
         return g_own_text_to_string(k_reply_wrong_thread);  // touches nothing
       }
     }
-    const char* text = host_text_of(ctx->host, string);
+    const char* text = host_text_of(host, string);
     if (std::strncmp(text, k_prefix, k_prefix_length) != 0) {
-      return ctx->host.string_native_trampoline(string);
+      return host.string_native_trampoline(string);
     }
     // Commands compute in the plug-in's floating-point state; the host's comes back with the reply.
     PluginFloatScope float_scope;
@@ -80,7 +81,7 @@ HostHandle PHYS_HOST_STACK_CALL hook_string_native(HostHandle string) {
 
 uint32_t PHYS_HOST_STACK_CALL hook_second_native(uint32_t value) {
   try {
-    return g_context->host.second_native_trampoline(value);
+    return context_host(*g_context).second_native_trampoline(value);
   } catch (...) {
     return 0;
   }

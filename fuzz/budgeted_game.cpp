@@ -79,7 +79,7 @@ bool BudgetedGame::budget_spent() { return g_calls > k_call_budget; }
 
 void BudgetedGame::call(std::string_view host_string) {
   if (ground_too_fine(host_string)) return;
-  const PhysicsContext& ctx = session().ctx;
+  ContextParts ctx = parts_of(session().ctx);
   // A Lua callback sends its commands from inside the collide pass, which stays open then.
   bool outermost = ctx.collide_pass_depth == 0;
   SessionGame::call(host_string);

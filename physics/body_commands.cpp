@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "physics/lookups.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/removal.h"
 #include "physics/world_bounds.h"
 #include "physics/world_digest.h"

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "host/host_api.h"
-#include "physics/ode_types.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+// A bound record's bind_mode: the unit follows the body and its root bone takes the height and
+// rotation, or one bone takes the body's whole pose.
+constexpr int32_t k_bind_unit = 0;
+constexpr int32_t k_bind_bone = 1;
 
 // One body of a script: its ODE body, newest shape geom, binding and frozen-rotation flag.
 struct BodyRecord {
@@ -91,15 +96,5 @@ class BodyTable {
   mutable bool order_stale_ = false;
   bool decorated_ = false;
 };
-
-// The ODE user data that names a body or geom by its script id, and back.
-inline void* id_to_user_data(int32_t id) {
-  return reinterpret_cast<void*>(static_cast<intptr_t>(id));
-}
-inline int32_t user_data_to_id(void* data) {
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
-}
-// The script id a body was made under.
-inline int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
 
 }  // namespace phys

@@ -1,6 +1,8 @@
 #include "physics/contact_commands.h"
 
 #include "physics/contact_report.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 
 namespace phys {
 namespace {

@@ -14,4 +14,7 @@ bool contact_usable(const dContactGeom& contact);
 // many there are.
 int keep_usable_contacts(dContact* contacts, int count);
 
+// Fills the eight contact records with the one surface every contact joint gets.
+void fill_contact_surface(dContact (&contacts)[8]);
+
 }  // namespace phys

@@ -1,6 +1,8 @@
 #include "physics/contact_report.h"
 
 #include "host/float_control.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/step_budget.h"
 
 namespace phys {

@@ -1,9 +1,12 @@
 // Recording the first contact of a touching pair and running the registered collision callbacks.
 #pragma once
 
-#include "physics/physics_context.h"
+#include "physics/contact_state.h"
+#include "physics/ode_types.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Called by the world near callback for each pair with at least one contact, before the pair's
 // contact joints exist. Returns after every callback it ran has returned.

@@ -1,6 +1,8 @@
 #include "physics/geom_lifetime.h"
 
 #include "physics/contact_report.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/ray_test.h"
 
 namespace phys {

@@ -1,9 +1,11 @@
 // The one road by which geoms leave the world, so that nothing goes on naming a destroyed geom.
 #pragma once
 
-#include "physics/physics_context.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Tells every record that may name the geom (the last contact, the ray ignore list, the ray under
 // test) that it is about to be destroyed.

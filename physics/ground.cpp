@@ -4,6 +4,8 @@
 #include <new>
 
 #include "physics/geom_lifetime.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "text/diagnostics.h"
 
 #define XXH_INLINE_ALL

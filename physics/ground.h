@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/physics_context.h"
+#include "physics/ground_grid.h"
+#include "physics/ode_types.h"
 #include "physics/world_scale.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // The most samples along either axis: 4097 x 4097 samples are 64 MiB, and a 32-bit game process
 // has little memory to spare.

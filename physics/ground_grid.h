@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/ode_types.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
 

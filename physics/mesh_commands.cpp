@@ -1,6 +1,7 @@
 #include "physics/mesh_commands.h"
 
 #include "physics/mesh_loader.h"
+#include "physics/ode_types.h"
 #include "physics/physics_context.h"
 
 namespace phys {

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "text/diagnostics.h"
 
 namespace phys {

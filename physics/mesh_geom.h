@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
-#include "physics/physics_context.h"
+#include "physics/mesh_library.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Whether a record can become a trimesh geom: it has a triangle (ODE gives an empty trimesh a NaN
 // bounding box, which its hash space cannot place). Its vertices were bounded when it was loaded.

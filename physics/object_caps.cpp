@@ -1,5 +1,6 @@
 #include "physics/object_caps.h"
 
+#include "physics/ode_types.h"
 #include "physics/physics_context.h"
 
 namespace phys {

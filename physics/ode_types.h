@@ -3,6 +3,8 @@
 
 #include <ode/ode.h>
 
+#include "physics/ode_handles.h"
+
 static_assert(sizeof(dReal) == 4, "ODE must be built in single precision");
 #if defined(__i386__) || defined(_M_IX86)
 static_assert(sizeof(dContact) == 128,
@@ -22,5 +24,8 @@ inline void set_geom_bits(dGeomID geom, unsigned long category = k_category_defa
   dGeomSetCategoryBits(geom, category);
   dGeomSetCollideBits(geom, k_collide_all);
 }
+
+// The script id a body was made under.
+inline int32_t body_id(dBodyID body) { return user_data_to_id(dBodyGetData(body)); }
 
 }  // namespace phys

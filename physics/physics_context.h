@@ -3,32 +3,23 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "host/host_api.h"
 #include "physics/body_record.h"
 #include "physics/contact_state.h"
+#include "physics/geom_table.h"
 #include "physics/ground_grid.h"
 #include "physics/mesh_library.h"
 #include "physics/object_caps.h"
-#include "physics/ode_types.h"
+#include "physics/ode_handles.h"
 #include "physics/ray_index.h"
 #include "physics/ray_state.h"
+#include "physics/removal.h"
 #include "physics/step_budget.h"
 #include "physics/world_bodies.h"
 
 namespace phys {
-
-// Script geom id to a static box or trimesh geom.
-using GeomTable = std::unordered_map<int32_t, dGeomID>;
-
-// An object whose destruction a collision callback asked for while the collide pass ran.
-struct DeferredRemoval {
-  enum class Kind : uint8_t { body, geom, ray } kind;
-  int32_t id;
-  void* object;
-};
 
 struct PhysicsContext {
   HostApi host;

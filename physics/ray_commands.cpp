@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "physics/lookups.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "protocol/reply_words.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/ode_types.h"
+
 namespace phys {
 namespace {
 

@@ -2,10 +2,11 @@
 // for the geoms its segment may meet instead of testing the ray's box against every geom.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "physics/ode_types.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
 

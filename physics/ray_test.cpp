@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "physics/ground.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "text/diagnostics.h"
 
 namespace phys {

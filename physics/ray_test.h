@@ -1,9 +1,11 @@
 // Testing rays against the world, and the ignore list every ray test passes through.
 #pragma once
 
-#include "physics/physics_context.h"
+#include "physics/ode_types.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Tests the ray stored under the id against every geom of the space that its bounding box meets,
 // leaving the nearest accepted hit in ctx.ray_test. Returns whether there was one.

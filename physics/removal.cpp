@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "physics/geom_lifetime.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 
 namespace phys {
 namespace {

@@ -4,9 +4,18 @@
 // while it is walking its pairs.
 #pragma once
 
-#include "physics/physics_context.h"
+#include <cstdint>
 
 namespace phys {
+
+struct PhysicsContext;
+
+// An object whose destruction a collision callback asked for while the collide pass ran.
+struct DeferredRemoval {
+  enum class Kind : uint8_t { body, geom, ray } kind;
+  int32_t id;
+  void* object;
+};
 
 // Each returns false when the id names nothing to remove.
 bool remove_body(PhysicsContext& ctx, int32_t id);

@@ -4,6 +4,8 @@
 
 #include "physics/body_commands.h"
 #include "physics/lookups.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/world_digest.h"
 #include "protocol/reply_words.h"
 #include "text/diagnostics.h"

@@ -3,6 +3,8 @@
 #include "physics/geom_lifetime.h"
 #include "physics/lookups.h"
 #include "physics/mesh_geom.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/removal.h"
 #include "protocol/reply_words.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "text/diagnostics.h"
 

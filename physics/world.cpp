@@ -10,6 +10,8 @@
 #include "physics/geom_lifetime.h"
 #include "physics/ground.h"
 #include "physics/ode_allocator.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "physics/step_budget.h"

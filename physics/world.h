@@ -2,9 +2,11 @@
 // pairs into contact joints.
 #pragma once
 
-#include "physics/physics_context.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Thrown by ODE's error and debug handlers, so that ODE never exits or aborts the game; the command
 // boundary turns it into a reply.
@@ -22,8 +24,5 @@ void step_world(PhysicsContext& ctx, float step);
 
 // The ODE near callback of "update"; `data` is the PhysicsContext.
 void world_near_callback(void* data, dGeomID o1, dGeomID o2);
-
-// Fills the eight contact records with the one surface every contact joint gets.
-void fill_contact_surface(dContact (&contacts)[8]);
 
 }  // namespace phys

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "physics/body_record.h"
+#include "physics/ode_types.h"
 
 namespace phys {
 

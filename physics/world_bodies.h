@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "physics/ode_types.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
 

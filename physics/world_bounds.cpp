@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "physics/body_record.h"
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/space_geoms.h"
 #include "physics/world_scale.h"
 #include "text/diagnostics.h"

@@ -5,9 +5,11 @@
 // way. Such a body stays queryable, and placing it back inside the bound enables it again.
 #pragma once
 
-#include "physics/physics_context.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // Whether the body's position is finite and within k_world_bound and its orientation finite.
 bool body_in_bound(dBodyID body);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "physics/ode_types.h"
+#include "physics/physics_context.h"
 #include "physics/world_state.h"
 #include "physics/xxh3_stream.h"
 #include "protocol/command_call.h"

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-#include "physics/physics_context.h"
+#include "physics/ode_handles.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // XXH3 (64 bits) over everything visit_world_state (physics/world_state.h) visits, in its order:
 // each object's kind and key, then its fields, integers as 4 or 8 bytes and reals as their bits;

@@ -34,6 +34,8 @@ class PluginTest : public ::testing::Test {
 
   game::Game& game() { return session_->game; }
   PhysicsContext& ctx() { return session_->ctx; }
+  // The context's members, for tests that look inside the world.
+  ContextParts parts() { return parts_of(session_->ctx); }
 
  private:
   std::string printed_;

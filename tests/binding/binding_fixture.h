@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/sync_bound_bodies.h"
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -29,7 +30,7 @@ class BindingTest : public PluginTest {
 
   void set_quaternion(int id, float w, float x, float y, float z) {
     const dQuaternion q = {w, x, y, z};
-    dBodySetQuaternion(ctx().bodies[id].body, q);
+    dBodySetQuaternion(parts().bodies[id].body, q);
   }
 
   game::BoneTransformFields bone(game::Handle unit, const std::string& name) {

@@ -33,28 +33,28 @@ TEST_F(find_bone_test, names_compare_exactly_in_the_first_table_then_the_second)
   };
   for (const Case& c : cases) {
     int32_t which = -7;
-    EXPECT_EQ(find_bone(ctx().host, k_unit, c.name, &which), c.bone) << c.name;
+    EXPECT_EQ(find_bone(parts().host, k_unit, c.name, &which), c.bone) << c.name;
     EXPECT_EQ(which, c.which) << c.name;
-    EXPECT_EQ(find_bone(ctx().host, k_unit, c.name), c.bone) << c.name;
+    EXPECT_EQ(find_bone(parts().host, k_unit, c.name), c.bone) << c.name;
   }
-  EXPECT_EQ(find_bone(ctx().host, k_unit, longest + "n"), -1);
+  EXPECT_EQ(find_bone(parts().host, k_unit, longest + "n"), -1);
 }
 
 TEST_F(find_bone_test, the_index_is_the_entry_own_not_its_place_in_the_table) {
   const game::UnitRecords unit = add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
   write_host_u32(unit.first_names + 200 + 0xA8, 11);
   write_host_u32(unit.second_names + 0xA8, 12);
-  EXPECT_EQ(find_bone(ctx().host, k_unit, "Chest"), 11);
-  EXPECT_EQ(find_bone(ctx().host, k_unit, "Hand"), 12);
+  EXPECT_EQ(find_bone(parts().host, k_unit, "Chest"), 11);
+  EXPECT_EQ(find_bone(parts().host, k_unit, "Hand"), 12);
 }
 
 TEST_F(find_bone_test, a_model_without_a_second_table_searches_the_first_only) {
   const game::UnitRecords unit = add_unit(k_unit, {"Root", "Chest"});
   ASSERT_EQ(unit.second_names, 0u);
   int32_t which;
-  EXPECT_EQ(find_bone(ctx().host, k_unit, "Chest", &which), 1);
+  EXPECT_EQ(find_bone(parts().host, k_unit, "Chest", &which), 1);
   EXPECT_EQ(which, k_first_table);
-  EXPECT_EQ(find_bone(ctx().host, k_unit, "Hand", &which), -1);
+  EXPECT_EQ(find_bone(parts().host, k_unit, "Hand", &which), -1);
   EXPECT_EQ(which, k_neither_table);
 }
 
@@ -78,13 +78,13 @@ TEST_F(find_bone_test, a_unit_that_cannot_be_reached_has_no_bones) {
     if (c.link_to_break) write_host_u32(game().units().links(k_unit).*c.link_to_break, 0);
     for (const char* name : {"Root", "Hand"}) {
       int32_t which = -7;
-      EXPECT_EQ(find_bone(ctx().host, c.unit, name, &which), -1) << c.what;
+      EXPECT_EQ(find_bone(parts().host, c.unit, name, &which), -1) << c.what;
       EXPECT_EQ(which, k_neither_table) << c.what;
     }
   }
   add_unit(k_unit, {"Root"});
   game().units().remove(k_unit);
-  EXPECT_EQ(find_bone(ctx().host, k_unit, "Root"), -1) << "a removed unit";
+  EXPECT_EQ(find_bone(parts().host, k_unit, "Root"), -1) << "a removed unit";
 }
 
 // The binding fields of a record, compared as a whole.
@@ -123,7 +123,7 @@ TEST_F(binding_commands, set_root_bone_finds_the_name_in_the_bound_unit) {
   const int32_t root_bones[] = {1, 2, 0, 1, 0, 1, 0};
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(run(cases[i].command), cases[i].reply) << cases[i].command;
-    EXPECT_EQ(ctx().bodies[1].root_bone, root_bones[i]) << cases[i].command;
+    EXPECT_EQ(parts().bodies[1].root_bone, root_bones[i]) << cases[i].command;
   }
 }
 
@@ -134,14 +134,14 @@ TEST_F(binding_commands, set_root_bone_without_a_live_unit_is_not_found) {
   ok("set_root_bone 1 Chest");
   game().units().remove(k_unit);
   EXPECT_EQ(run("set_root_bone 1 Chest"), "not found") << "the unit was removed";
-  EXPECT_EQ(ctx().bodies[1].root_bone, 0);
+  EXPECT_EQ(parts().bodies[1].root_bone, 0);
 }
 
 TEST_F(binding_commands, each_command_changes_only_its_own_fields) {
   add_unit(k_unit, {"Root", "Chest"}, {"Hand"});
   add_unit(9, {"Hand", "Foot"});
   make_body(1, "1 2 3");
-  BodyRecord& record = ctx().bodies[1];
+  BodyRecord& record = parts().bodies[1];
   for (int i = 0; i < 3; ++i) record.last_position[i] = 0.5f + i;
   struct Case {
     const char* command;
@@ -159,19 +159,19 @@ TEST_F(binding_commands, each_command_changes_only_its_own_fields) {
   };
   for (const Case& c : cases) {
     ok(c.command);
-    EXPECT_EQ(binding_of(ctx().bodies[1]), c.after) << c.command;
+    EXPECT_EQ(binding_of(parts().bodies[1]), c.after) << c.command;
   }
-  EXPECT_NE(ctx().bodies[1].body, nullptr);
+  EXPECT_NE(parts().bodies[1].body, nullptr);
 }
 
 TEST_F(binding_commands, an_id_without_a_body_gets_a_record_that_only_binds) {
   add_unit(k_unit, {"Root"});
   ok("assign_body_to_bone 4 7 Root");
   ok("set_offset 5 1 2 3");
-  EXPECT_EQ(ctx().bodies.at(4).body, nullptr);
-  EXPECT_EQ(ctx().bodies.at(4).bound, 1);
-  EXPECT_EQ(ctx().bodies.at(5).body, nullptr);
-  EXPECT_EQ(ctx().bodies.at(5).offset[1], 2);
+  EXPECT_EQ(parts().bodies.at(4).body, nullptr);
+  EXPECT_EQ(parts().bodies.at(4).bound, 1);
+  EXPECT_EQ(parts().bodies.at(5).body, nullptr);
+  EXPECT_EQ(parts().bodies.at(5).offset[1], 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace phys {
@@ -171,12 +172,12 @@ TEST_F(sync_bound_bodies_test, a_unit_bound_body_that_moved_0_001_or_less_is_lef
     if (t.synchronised) {
       EXPECT_GT(host_calls(), calls) << t.position;
       EXPECT_NE(moved.x, -5) << t.position;
-      EXPECT_TRUE(has_identity_orientation(ctx().bodies[1].body)) << t.position;
+      EXPECT_TRUE(has_identity_orientation(parts().bodies[1].body)) << t.position;
     } else {
       EXPECT_EQ(host_calls(), calls) << t.position;
       EXPECT_EQ(moved.x, -5) << t.position;
       EXPECT_EQ(bytes(unit.transforms, 80), before) << t.position;
-      EXPECT_FALSE(has_identity_orientation(ctx().bodies[1].body)) << t.position;
+      EXPECT_FALSE(has_identity_orientation(parts().bodies[1].body)) << t.position;
     }
   }
 }
@@ -191,7 +192,7 @@ TEST_F(sync_bound_bodies_test, the_distance_is_counted_from_the_last_placement_n
   ok("set_position 1 0.0012 0 0");
   sync();
   EXPECT_FLOAT_EQ(game().units().find(k_unit)->x, 0.0012f * 128);
-  EXPECT_FLOAT_EQ(ctx().bodies[1].last_position[0], 0.0012f);
+  EXPECT_FLOAT_EQ(parts().bodies[1].last_position[0], 0.0012f);
   uint64_t calls = host_calls();
   sync();
   EXPECT_EQ(host_calls(), calls);
@@ -216,7 +217,7 @@ TEST_F(sync_bound_bodies_test, frozen_bodies_not_bound_to_a_unit_are_reset_in_ev
     for (int step = 0; step < 2; ++step) {
       set_quaternion(1, k_c, 0, k_c, 0);
       sync();
-      EXPECT_EQ(has_identity_orientation(ctx().bodies[1].body), t.reset) << t.binding;
+      EXPECT_EQ(has_identity_orientation(parts().bodies[1].body), t.reset) << t.binding;
     }
   }
 }
@@ -242,8 +243,8 @@ TEST_F(sync_bound_bodies_test, an_unknown_bone_is_never_written) {
   std::vector<uint8_t> before = bytes(start, size);
   sync();
   EXPECT_EQ(bytes(start, size), before);
-  EXPECT_EQ(ctx().bodies[1].bound, 1);
-  EXPECT_EQ(ctx().bodies[1].bone, -1);
+  EXPECT_EQ(parts().bodies[1].bound, 1);
+  EXPECT_EQ(parts().bodies[1].bone, -1);
 }
 
 // A unit that the host no longer knows, or whose records lack a link, is neither moved nor
@@ -269,8 +270,8 @@ TEST_F(sync_bound_bodies_test, a_unit_that_cannot_be_reached_is_left_alone) {
       sync();
       EXPECT_EQ(game().units().find(k_unit)->x, -5) << binding;
       EXPECT_EQ(bytes(unit.transforms, 80), before) << binding;
-      EXPECT_EQ(ctx().bodies[1].last_position[0], 0) << binding;
-      EXPECT_TRUE(has_identity_orientation(ctx().bodies[1].body))
+      EXPECT_EQ(parts().bodies[1].last_position[0], 0) << binding;
+      EXPECT_TRUE(has_identity_orientation(parts().bodies[1].body))
           << "the body is still turned back";
       write_host_u32(at, kept);
       sync();
@@ -311,13 +312,13 @@ TEST_F(sync_bound_bodies_test, a_body_outside_the_world_bound_moves_nothing) {
       const game::UnitRecords unit = game().units().add(k_unit, -5, -6, {"Root"}, {});
       make_body(1, "0 0 0");
       ok(binding);
-      dBodySetPosition(ctx().bodies[1].body, c.position[0], c.position[1], c.position[2]);
+      dBodySetPosition(parts().bodies[1].body, c.position[0], c.position[1], c.position[2]);
       std::vector<uint8_t> before = bytes(unit.transforms, 80);
       uint64_t moves = game().units().unit_moves;
       sync();
       EXPECT_EQ(game().units().unit_moves, moves);
       EXPECT_EQ(bytes(unit.transforms, 80), before);
-      EXPECT_EQ(ctx().bodies[1].last_position[0], 0);
+      EXPECT_EQ(parts().bodies[1].last_position[0], 0);
       ok("set_position 1 0 1 0");
       sync();
       EXPECT_FLOAT_EQ(bone(k_unit, "Root").z, 128) << "back inside, the body is synchronised";
@@ -329,14 +330,14 @@ TEST_F(sync_bound_bodies_test, records_without_a_body_make_no_call) {
   add_unit(k_unit, {"Root"});
   ok("assign_unit 4 7");
   ok("assign_body_to_bone 5 7 Root");
-  ctx().bodies[6].freeze_rotation = true;
+  parts().bodies[6].freeze_rotation = true;
   make_body(2, "1 1 1");
   ok("assign_unit 2 7");
   ok("remove_body 2");
   uint64_t calls = host_calls();
   EXPECT_EQ(run("update 0.02"), "ok");
   EXPECT_EQ(host_calls(), calls);
-  EXPECT_FALSE(ctx().bodies.count(2));
+  EXPECT_FALSE(parts().bodies.count(2));
 }
 
 // Bodies are synchronised in increasing id order, whatever order they were made in.

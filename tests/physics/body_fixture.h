@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "physics/lookups.h"
 #include "tests/plugin_test.h"
 #include "text/number_text.h"
 #include "text/split_text.h"
@@ -39,7 +38,7 @@ class BodyTest : public PluginTest {
 
   std::array<float, 3> position(int id) { return reals(run("get_position " + std::to_string(id))); }
 
-  dBodyID body(int id) { return ctx().bodies.at(id).body; }
+  dBodyID body(int id) { return parts().bodies.at(id).body; }
 
   // How often `word` stands in `text` (diagnostic lines, say).
   static size_t count_of(const std::string& text, const std::string& word) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "tests/physics/body_fixture.h"
 
 namespace phys {
@@ -30,7 +31,7 @@ TEST_F(bodies, a_new_body_answers_zeros_and_the_identity_row) {
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
   EXPECT_EQ(user_data_to_id(dBodyGetData(body(1))), 1);
-  EXPECT_EQ(ctx().bodies.at(1).geom, nullptr);
+  EXPECT_EQ(parts().bodies.at(1).geom, nullptr);
 }
 
 TEST_F(bodies, values_set_are_read_back_unscaled) {
@@ -65,14 +66,14 @@ TEST_F(bodies, ids_are_any_int_and_letters_read_as_0) {
   EXPECT_EQ(user_data_to_id(dBodyGetData(body(-7))), -7);
   EXPECT_EQ(user_data_to_id(dBodyGetData(body(2147483647))), 2147483647);
   EXPECT_EQ(user_data_to_id(dBodyGetData(body(0))), 0);
-  EXPECT_EQ(ctx().bodies.size(), 3u);
+  EXPECT_EQ(parts().bodies.size(), 3u);
 }
 
 // Every body command but create_body and create_ball_joint needs a body under its id.
 TEST_F(bodies, commands_on_an_id_without_a_body_reply_not_found_and_change_nothing) {
   make_body(3);
   ok("remove_body 3");
-  ctx().bodies[5];  // a record inserted by a lookup, as the binding commands do
+  parts().bodies[5];  // a record inserted by a lookup, as the binding commands do
   const char* commands[] = {
       "remove_body #",
       "set_position # 1 2 3",
@@ -96,10 +97,10 @@ TEST_F(bodies, commands_on_an_id_without_a_body_reply_not_found_and_change_nothi
       std::string command = with_id(pattern, id);
       EXPECT_EQ(run(command), "not found") << command;
     }
-    EXPECT_EQ(ctx().bodies[id].body, nullptr);
-    EXPECT_FALSE(ctx().bodies[id].freeze_rotation);
+    EXPECT_EQ(parts().bodies[id].body, nullptr);
+    EXPECT_FALSE(parts().bodies[id].freeze_rotation);
   }
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 0);
   EXPECT_EQ(diagnostics(), "");
 }
 
@@ -130,7 +131,7 @@ TEST_F(bodies, a_reused_id_leaves_the_earlier_body_falling) {
   ok("set_shape_sphere 1 0.5");
   ok("create_body 1");
   ASSERT_NE(body(1), first);
-  EXPECT_EQ(ctx().bodies.at(1).geom, nullptr);
+  EXPECT_EQ(parts().bodies.at(1).geom, nullptr);
   EXPECT_EQ(run("get_position 1"), "0.000000 0.000000 0.000000");
   step(10);
   EXPECT_LT(dBodyGetPosition(first)[1], 10 - 0.1f);
@@ -140,9 +141,9 @@ TEST_F(bodies, a_reused_id_leaves_the_earlier_body_falling) {
 TEST_F(bodies, a_removed_body_leaves_its_shape_as_a_static_obstacle_where_it_was) {
   make_body(1, 0, 5, 0);
   ok("set_shape_box 1 2 1 2");
-  dGeomID box = ctx().bodies.at(1).geom;
+  dGeomID box = parts().bodies.at(1).geom;
   ok("remove_body 1");
-  EXPECT_EQ(ctx().bodies.count(1), 0u);
+  EXPECT_EQ(parts().bodies.count(1), 0u);
   EXPECT_EQ(dGeomGetBody(box), nullptr);
   // A sphere of radius 0.5 dropped onto the box (top at 5.5) comes to rest with its centre at 6.
   make_body(2, 0.5f, 7, 0);
@@ -159,11 +160,11 @@ TEST_F(bodies, create_body_after_remove_body_gives_a_fresh_record) {
   ok("freeze_rotations 1 1");
   ok("remove_body 1");
   ok("create_body 1");
-  const BodyRecord& record = ctx().bodies.at(1);
+  const BodyRecord& record = parts().bodies.at(1);
   EXPECT_EQ(record.geom, nullptr);
   EXPECT_FALSE(record.freeze_rotation);
   EXPECT_EQ(run("get_position 1"), "0.000000 0.000000 0.000000");
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 1);  // the old sphere, now static
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 1);  // the old sphere, now static
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 #include "text/number_text.h"
 #include "text/split_text.h"
@@ -47,8 +48,8 @@ class collide_pass : public PluginTest, public ::testing::WithParamInterface<InP
     return parse_real(tokens[1]);
   }
   uint64_t callbacks_run() { return game().callbacks_run; }
-  size_t geom_count() { return static_cast<size_t>(dSpaceGetNumGeoms(ctx().space)); }
-  PhysicsContext& world() { return ctx(); }
+  size_t geom_count() { return static_cast<size_t>(dSpaceGetNumGeoms(parts().space)); }
+  ContextParts world() { return parts(); }
 
  protected:
   void SetUp() override {
@@ -148,8 +149,8 @@ TEST_P(collide_pass, a_command_sent_from_a_callback) {
       EXPECT_EQ(nested[i], c.replies[i]) << c.lines[i];
     }
   }
-  EXPECT_EQ(ctx().collide_pass_depth, 0);
-  EXPECT_TRUE(ctx().deferred_removals.empty());
+  EXPECT_EQ(parts().collide_pass_depth, 0);
+  EXPECT_TRUE(parts().deferred_removals.empty());
   if (c.after) c.after(*this);
   // The next update runs the callback's commands again for every report; what they made in the
   // pass before takes part in that one.

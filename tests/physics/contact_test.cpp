@@ -123,7 +123,7 @@ TEST_F(contacts, a_handle_registered_by_a_callback_runs_from_the_next_contact_on
   EXPECT_TRUE(nested.size() == 1 && nested[0] == "ok");
   ok("update 0.02");
   EXPECT_EQ(game().callbacks_run, 3u);
-  EXPECT_EQ(ctx().triggers, (CollisionTriggerList{1, 2, 2}));
+  EXPECT_EQ(parts().triggers, (CollisionTriggerList{1, 2, 2}));
 }
 
 TEST_F(contacts, each_callback_run_sees_its_own_pair) {
@@ -164,7 +164,7 @@ TEST_F(contacts, only_first_contacts_deeper_than_the_threshold_are_recorded) {
   // a pass's budget.
   ok("register_on_collision 1");
   start_step_budget(ctx());
-  dGeomID a = ctx().geoms.at(4);
+  dGeomID a = parts().geoms.at(4);
   struct DepthCase {
     float depth;
     bool recorded;
@@ -172,7 +172,7 @@ TEST_F(contacts, only_first_contacts_deeper_than_the_threshold_are_recorded) {
   const DepthCase cases[] = {
       {0.01f, false}, {0.005f, false}, {std::nanf(""), false}, {0.0101f, true}, {0.5f, true}};
   for (const DepthCase& c : cases) {
-    ctx().last_contact = LastContact{};
+    parts().last_contact = LastContact{};
     dContact contact{};
     contact.geom.depth = c.depth;
     contact.geom.pos[1] = 7;
@@ -274,7 +274,7 @@ TEST_F(contacts, a_callback_removing_the_reported_geom_is_served_after_the_pass)
   ASSERT_EQ(nested.size(), 3u);
   EXPECT_EQ(nested[0], "ok");
   EXPECT_TRUE((nested[1] == "4") != (nested[2] == "4")) << nested[1] << " " << nested[2];
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 1);  // the body's shape
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 1);  // the body's shape
   EXPECT_EQ(run(nested[1] == "4" ? "get_lc_g1" : "get_lc_g2"), "4");
 }
 

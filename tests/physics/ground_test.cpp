@@ -50,13 +50,13 @@ TEST_F(ground, samples_every_position_once_in_columns_of_descending_y) {
   EXPECT_EQ(moves[512], std::make_pair(-8192.0f, -8192.0f));
   EXPECT_EQ(moves[513], std::make_pair(-8160.0f, 8192.0f));
   EXPECT_EQ(moves.back(), std::make_pair(8192.0f, -8192.0f));
-  EXPECT_EQ(ctx().ground.heights.size(), moves.size());
+  EXPECT_EQ(parts().ground.heights.size(), moves.size());
 }
 
 TEST_F(ground, a_flat_terrain_at_256_rests_a_dropped_box_at_world_height_2) {
   game().set_terrain([](float, float) { return 256.0f; });
   ok("build_ground 16384 16384 32");
-  dGeomID field = ctx().ground.geom;
+  dGeomID field = parts().ground.geom;
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(dGeomGetCategoryBits(field), 16u);
   EXPECT_EQ(dGeomGetCollideBits(field), 0xFFFFFFFFu);
@@ -78,7 +78,7 @@ TEST_F(ground, a_height_the_host_gives_as_not_finite_reads_as_zero) {
     return y > 0 ? NAN : INFINITY;
   });
   ok("build_ground 4096 4096 32");
-  for (float h : ctx().ground.heights) ASSERT_TRUE(h == 2.0f || h == 0.0f) << h;
+  for (float h : parts().ground.heights) ASSERT_TRUE(h == 2.0f || h == 0.0f) << h;
   EXPECT_NEAR(height_below(-5, 3), 2.0f, 1e-4f);
   EXPECT_NEAR(height_below(12, 3), 0.0f, 1e-4f);
   EXPECT_NEAR(height_below(12, -3), 0.0f, 1e-4f);
@@ -149,19 +149,19 @@ TEST_F(ground, a_second_ground_replaces_the_first) {
   ok("build_ground 4096 4096 32");
   game().set_terrain(slope);
   ok("build_ground 8192 2048 64");
-  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_EQ(heightfields(parts().space), 1);
   EXPECT_NEAR(height_below(10, -5), slope(1280, -640) / 128, 0.01f);
   // Beyond the second ground's depth, where only the first reached, nothing is left.
   EXPECT_TRUE(std::isnan(height_below(0, 12)));
   ok("build_ground 1024 1024 32");
-  EXPECT_EQ(heightfields(ctx().space), 1);
-  EXPECT_EQ(ctx().ground.heights.size(), 33u * 33u);
+  EXPECT_EQ(heightfields(parts().space), 1);
+  EXPECT_EQ(parts().ground.heights.size(), 33u * 33u);
 }
 
 TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
   game().set_terrain([](float, float) { return 128.0f; });
   ok("build_ground 1024 1024 32");
-  dGeomID field = ctx().ground.geom;
+  dGeomID field = parts().ground.geom;
   uint64_t moves = game().location_moves;
   const char* refused[] = {
       "build_ground 0 1024 32",      "build_ground 1024 -1024 32",  "build_ground 1024 1024 0",
@@ -171,16 +171,16 @@ TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;
   EXPECT_EQ(game().location_moves, moves);
-  EXPECT_EQ(ctx().ground.geom, field);
-  EXPECT_EQ(ctx().ground.width, 1024);
+  EXPECT_EQ(parts().ground.geom, field);
+  EXPECT_EQ(parts().ground.width, 1024);
   EXPECT_NEAR(height_below(1, 1), 1.0f, 1e-4f);
   // 4097 samples along one axis is the most there may be.
   ok("build_ground 131072 64 32");
-  EXPECT_EQ(ctx().ground.samples_x, 4097);
-  EXPECT_EQ(ctx().ground.samples_y, 3);
+  EXPECT_EQ(parts().ground.samples_x, 4097);
+  EXPECT_EQ(parts().ground.samples_y, 3);
   // A fraction of a step at the end adds no sample: 4096.5 game units in steps of 1 are 4097.
   ok("build_ground 4096.5 2 1");
-  EXPECT_EQ(ctx().ground.samples_x, 4097);
+  EXPECT_EQ(parts().ground.samples_x, 4097);
   EXPECT_EQ(run("build_ground 4097 2 1"), "bad value");
 }
 
@@ -188,7 +188,7 @@ TEST_F(ground, values_that_make_no_usable_grid_keep_the_previous_ground) {
 TEST_F(ground, a_collision_callback_cannot_rebuild_the_ground_inside_the_pass) {
   game().set_terrain([](float, float) { return 128.0f; });
   ok("build_ground 1024 1024 32");
-  dGeomID field = ctx().ground.geom;
+  dGeomID field = parts().ground.geom;
   box_body(1, 0, 1.45f, 0, 1);  // sunk into the ground: a report on the first step
   ok("register_on_collision 7");
   game().add_callback_line(7, "phys: build_ground 2048 2048 32");
@@ -200,16 +200,16 @@ TEST_F(ground, a_collision_callback_cannot_rebuild_the_ground_inside_the_pass) {
   ok("update 0.02");
   ASSERT_FALSE(replies.empty());
   for (const std::string& reply : replies) EXPECT_EQ(reply, "busy");
-  EXPECT_EQ(ctx().ground.geom, field);
-  EXPECT_EQ(ctx().ground.width, 1024);
+  EXPECT_EQ(parts().ground.geom, field);
+  EXPECT_EQ(parts().ground.width, 1024);
   EXPECT_EQ(game().location_moves, moves);
-  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_EQ(heightfields(parts().space), 1);
 }
 
 TEST_F(ground, a_failed_reservation_prints_builds_nothing_and_keeps_the_previous_ground) {
   game().set_terrain([](float, float) { return 128.0f; });
   ok("build_ground 1024 1024 32");
-  dGeomID field = ctx().ground.geom;
+  dGeomID field = parts().ground.geom;
   uint64_t moves = game().location_moves;
   diagnostics();
   g_fail_allocations_above = 512 * 1024;
@@ -218,8 +218,8 @@ TEST_F(ground, a_failed_reservation_prints_builds_nothing_and_keeps_the_previous
   EXPECT_EQ(reply, "no memory");
   EXPECT_EQ(diagnostics(), "[PHYSICS] Malloc failed GetTerrainPlaneVertices\n");
   EXPECT_EQ(game().location_moves, moves);
-  EXPECT_EQ(ctx().ground.geom, field);
-  EXPECT_EQ(heightfields(ctx().space), 1);
+  EXPECT_EQ(parts().ground.geom, field);
+  EXPECT_EQ(heightfields(parts().space), 1);
   EXPECT_NEAR(height_below(1, 1), 1.0f, 1e-4f);
 }
 
@@ -319,7 +319,7 @@ TEST_F(ground, update_reports_a_ray_over_the_ground_at_its_nearest_crossing) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.reported[k], 2e-3f);
     // Where the ray crosses once, the normal faces as ODE gives it for the pair in the order the
     // pass met it.
-    const LastContact& last = ctx().last_contact;
+    const LastContact& last = parts().last_contact;
     dContactGeom direct[8];
     if (dCollide(last.side1.geom, last.side2.geom, 8, direct, sizeof(dContactGeom)) == 1) {
       std::array<float, 3> n = reals(run("get_lc_n"));
@@ -332,7 +332,7 @@ TEST_F(ground, a_ray_ground_contact_is_the_one_dcollide_gives_in_either_order) {
   game().set_terrain(slope);
   ok("build_ground 4096 4096 32");
   ray(1, 3.3f, 20, -4.1f, 0.1f, -1, 0.05f, 40);  // crosses the slope once
-  dGeomID ray_geom = ctx().rays.at(1), field = ctx().ground.geom;
+  dGeomID ray_geom = parts().rays.at(1), field = parts().ground.geom;
   for (auto [o1, o2] : {std::pair{ray_geom, field}, std::pair{field, ray_geom}}) {
     dContactGeom direct[8], ours;
     ASSERT_EQ(dCollide(o1, o2, 8, direct, sizeof(dContactGeom)), 1);

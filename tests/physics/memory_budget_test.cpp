@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "tests/physics/body_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -99,7 +100,7 @@ TEST_F(memory_budget, create_and_remove_cycles_leave_the_heap_flat) {
   run_cycles(100000);
   size_t after = heap_in_use();
   EXPECT_LT(after, before + 64 * 1024) << before << " bytes before, " << after << " after";
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 1);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 1);
 }
 
 // Each "init" destroys the previous world with everything in it, and makes no second host location.

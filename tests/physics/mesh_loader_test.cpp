@@ -82,10 +82,10 @@ TEST_F(mesh_loader, texts_give_their_records) {
       {"a vertex on the world bound loads", "v 100000 0 -100000", {{100000, 0, -100000}}, {}, {}},
   };
   for (const LoadCase& c : cases) {
-    size_t id = ctx().meshes.size();
+    size_t id = parts().meshes.size();
     ASSERT_EQ(run("load_trimesh " + c.text), std::to_string(id)) << c.name;
-    ASSERT_EQ(ctx().meshes.size(), id + 1) << c.name;
-    const MeshRecord& record = ctx().meshes.back();
+    ASSERT_EQ(parts().meshes.size(), id + 1) << c.name;
+    const MeshRecord& record = parts().meshes.back();
     EXPECT_EQ(three(record.vertices), c.vertices) << c.name;
     EXPECT_EQ(record.indices, c.indices) << c.name;
     EXPECT_EQ(three(record.face_normals), c.normals) << c.name;
@@ -136,7 +136,7 @@ TEST_F(mesh_loader, faulty_texts_are_refused_with_one_line_and_append_nothing) {
     EXPECT_EQ(printed.find("load trimeshId"), std::string::npos) << c.text;
     EXPECT_EQ(printed.find("first elem"), std::string::npos) << c.text;
   }
-  EXPECT_EQ(ctx().meshes.size(), 1u);
+  EXPECT_EQ(parts().meshes.size(), 1u);
   EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "1");
 }
 
@@ -167,14 +167,14 @@ TEST_F(mesh_loader, empty_texts_are_refused) {
   }
   // One line end is one empty line: a text, if one without vertices.
   EXPECT_EQ(run("load_trimesh \n"), "0");
-  EXPECT_TRUE(ctx().meshes[0].vertices.empty());
+  EXPECT_TRUE(parts().meshes[0].vertices.empty());
 }
 
 TEST_F(mesh_loader, ids_keep_counting_across_init) {
   EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "0");
   init();
   EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "1");
-  EXPECT_EQ(ctx().meshes[0].indices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(parts().meshes[0].indices, (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST(mesh_loader_counts, first_pass_counts_by_leading_characters) {

@@ -1,6 +1,7 @@
 // The caps on what a world holds and the per-step budgets of the collide pass. The caps are
 // lowered on the test's own context, so that reaching one takes a few commands; the figures the
 // plug-in ships with are checked where they are cheap to reach.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST_F(object_caps, each_cap_refuses_with_no_memory_and_the_world_goes_on_steppi
   for (const CapCase& c : cases) {
     ok("init");
     make_body(20, 0, 2, 0);  // a body without a shape that goes on falling
-    ctx().limits.*c.cap = 3;
+    parts().limits.*c.cap = 3;
     for (const std::string& command : c.fill) {
       ASSERT_EQ(run(command), "ok") << c.kind << ": " << command;
     }
@@ -87,7 +88,7 @@ TEST_F(object_caps, trimesh_geoms_stop_at_their_triangles_and_give_them_back_whe
   std::string mesh =
       run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\n"
           "f 1//1 3//1 2//1\nf 2//1 3//1 4//1");
-  ctx().limits.trimesh_triangles = 5;
+  parts().limits.trimesh_triangles = 5;
   const CommandCase cases[] = {
       {"create_geom_trimesh 1 ", "ok"},        {"create_geom_trimesh 1 ", "ok"},  // re-used id
       {"create_geom_trimesh 2 ", "no memory"}, {"remove_geom 1", "ok"},
@@ -98,9 +99,9 @@ TEST_F(object_caps, trimesh_geoms_stop_at_their_triangles_and_give_them_back_whe
     if (command.back() == ' ') command += mesh;
     EXPECT_EQ(run(command), c.reply) << command;
   }
-  EXPECT_EQ(ctx().trimesh_triangles, 4u);
+  EXPECT_EQ(parts().trimesh_triangles, 4u);
   ok("init");
-  EXPECT_EQ(ctx().trimesh_triangles, 0u);
+  EXPECT_EQ(parts().trimesh_triangles, 0u);
 }
 
 // A callback that registers itself again would grow the list on every contact, and every contact
@@ -123,7 +124,7 @@ TEST_F(object_caps, a_callback_that_registers_itself_stops_at_the_cap) {
     ok("set_position 1 0 0.45 0");  // sunk again: one recorded contact every step
     ok("update 0.02");
   }
-  EXPECT_EQ(ctx().triggers.size(), k_world_limits.callbacks);
+  EXPECT_EQ(parts().triggers.size(), k_world_limits.callbacks);
   EXPECT_GT(refused, 0u);
   EXPECT_LE(calls, 12 * k_world_limits.callbacks);
 }
@@ -131,16 +132,16 @@ TEST_F(object_caps, a_callback_that_registers_itself_stops_at_the_cap) {
 // A pile of bodies in one spot: every pair touches, with up to 8 contacts each. The step goes on
 // within its budgets, with one line for each budget it used up.
 TEST_F(object_caps, a_pile_in_one_spot_steps_within_the_budgets_with_one_line_each) {
-  ctx().limits.step_pairs = 300;
-  ctx().limits.step_contacts = 1000;
+  parts().limits.step_pairs = 300;
+  parts().limits.step_contacts = 1000;
   for (int id = 1; id <= 40; ++id) {  // 780 pairs
     ok("create_body " + std::to_string(id));
     ok("set_shape_box " + std::to_string(id) + " 1 1 1");
   }
   diagnostics();
   ok("update 0.02");
-  EXPECT_EQ(ctx().step_budget.pairs.used, 300u);
-  EXPECT_EQ(ctx().step_budget.contacts.used, 1000u);
+  EXPECT_EQ(parts().step_budget.pairs.used, 300u);
+  EXPECT_EQ(parts().step_budget.contacts.used, 1000u);
   std::string lines = diagnostics();
   EXPECT_EQ(lines,
             "[PHYSICS] update: 1000 contact joints made, the most a step takes; the step goes on "
@@ -156,8 +157,8 @@ TEST_F(object_caps, a_pile_in_one_spot_steps_within_the_budgets_with_one_line_ea
 // The budgets grow with the world: a world of many bodies resting on a floor, four contacts each,
 // keeps every contact beyond the budgets' floors (10,000 boxes at the body cap need 40,000).
 TEST_F(object_caps, the_budgets_grow_with_the_bodies_so_a_floor_of_boxes_keeps_its_contacts) {
-  ctx().limits.step_pairs = 20;
-  ctx().limits.step_contacts = 40;
+  parts().limits.step_pairs = 20;
+  parts().limits.step_contacts = 40;
   ok("create_geom_box 1 100 1 100");
   ok("set_geom_position 1 0 -0.5 0");
   for (int id = 1; id <= 50; ++id) {  // 50 boxes side by side: 50 pairs, 200 contacts
@@ -177,9 +178,9 @@ TEST_F(object_caps, the_budgets_grow_with_the_bodies_so_a_floor_of_boxes_keeps_i
 TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_1) {
   const std::string mesh = "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1";
   ASSERT_EQ(run(mesh), "0");
-  size_t one = ctx().mesh_bytes;
+  size_t one = parts().mesh_bytes;
   EXPECT_GT(one, 0u);
-  ctx().limits.mesh_bytes = 2 * one;
+  parts().limits.mesh_bytes = 2 * one;
   EXPECT_EQ(run(mesh), "1");
   diagnostics();
   EXPECT_EQ(run(mesh), "-1");
@@ -187,7 +188,7 @@ TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_
             std::string::npos);
   ok("init");
   EXPECT_EQ(run(mesh), "-1") << "init keeps the library and its count";
-  EXPECT_EQ(ctx().meshes.size(), 2u);
+  EXPECT_EQ(parts().meshes.size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "physics/world_scale.h"
 #include "tests/physics/body_fixture.h"
 

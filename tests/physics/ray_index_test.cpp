@@ -107,7 +107,7 @@ class ray_index : public RayTest {
     }
     std::vector<uint32_t> bits;
     for (int i = 1; i <= 30; ++i) {
-      dBodyID body = ctx().bodies.at(i).body;
+      dBodyID body = parts().bodies.at(i).body;
       const dReal* position = dBodyGetPosition(body);
       const dReal* rotation = dBodyGetQuaternion(body);
       for (float v : {position[0], position[1], position[2], rotation[0], rotation[1], rotation[2],
@@ -143,7 +143,7 @@ TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_world
       std::string lines = diagnostics();
       char expected[128] = "no col";
       if (test_ray_by_space_pass(ctx(), std::stoi(id))) {
-        const float* p = ctx().ray_test.point;
+        const float* p = parts().ray_test.point;
         format_text(expected, sizeof expected, "%f %f %f", p[0], p[1], p[2]);
       }
       ASSERT_EQ(reply, expected) << "round " << round;

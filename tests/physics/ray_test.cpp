@@ -122,7 +122,7 @@ TEST_F(rays, ignore_commands_for_what_is_not_there_change_nothing) {
   make_body(3);  // a body without a shape
   ok("create_geom_box 5 2 2 2");
   ok("add_ignore_geom_by_rays 5");
-  const std::vector<dGeomID> before = ctx().ray_ignore;
+  const std::vector<dGeomID> before = parts().ray_ignore;
   const CommandCase cases[] = {
       {"add_ignore_body_by_rays 9", "not found"}, {"remove_ignore_body_by_rays 9", "not found"},
       {"add_ignore_body_by_rays 3", "not found"}, {"remove_ignore_body_by_rays 3", "not found"},
@@ -132,7 +132,7 @@ TEST_F(rays, ignore_commands_for_what_is_not_there_change_nothing) {
   // A geom that exists but was never added.
   ok("create_geom_box 6 2 2 2");
   ok("remove_ignore_geom_by_rays 6");
-  EXPECT_EQ(ctx().ray_ignore, before);
+  EXPECT_EQ(parts().ray_ignore, before);
 }
 
 TEST_F(rays, static_geoms_are_ignored_by_their_geom_id) {
@@ -151,19 +151,19 @@ TEST_F(rays, destroyed_geoms_leave_the_ignore_list_and_the_test_state) {
   ok("add_ignore_geom_by_rays 5");
   ok("add_ignore_geom_by_rays 5");
   ok("remove_geom 5");
-  EXPECT_TRUE(ctx().ray_ignore.empty());
+  EXPECT_TRUE(parts().ray_ignore.empty());
   // A new box, quite possibly at the freed address, is hit.
   ok("create_geom_box 6 2 2 2");
   ray(1, -10, 0.5f, 0, 1, 0, 0, 100);
   EXPECT_EQ(hit(1), "-1.000000 0.500000 0.000000");
-  ASSERT_NE(ctx().ray_test.ray, nullptr);
+  ASSERT_NE(parts().ray_test.ray, nullptr);
   ok("remove_ray 1");
-  EXPECT_EQ(ctx().ray_test.ray, nullptr);
+  EXPECT_EQ(parts().ray_test.ray, nullptr);
   EXPECT_EQ(hit(1), "no col");
 
   ok("add_ignore_geom_by_rays 6");
   ASSERT_EQ(run("init"), "ok");
-  EXPECT_TRUE(ctx().ray_ignore.empty());
+  EXPECT_TRUE(parts().ray_ignore.empty());
 }
 
 TEST_F(rays, create_ray_refuses_a_zero_direction_and_a_length_that_is_not_positive) {
@@ -173,8 +173,8 @@ TEST_F(rays, create_ray_refuses_a_zero_direction_and_a_length_that_is_not_positi
       {"create_ray 1 0 0 0 0 1e39 0 1", "bad value"}, {"create_ray 1 0 0 0 0 1 0 inf", "bad value"},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
-  EXPECT_TRUE(ctx().rays.empty());
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
+  EXPECT_TRUE(parts().rays.empty());
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 0);
 }
 
 TEST_F(rays, reusing_an_id_leaves_the_earlier_ray_in_the_space) {
@@ -182,7 +182,7 @@ TEST_F(rays, reusing_an_id_leaves_the_earlier_ray_in_the_space) {
   ray(1, -10, 0.5f, 0, 1, 0, 0, 100);
   ray(1, 10, 0.5f, 0, -1, 0, 0, 100);
   EXPECT_EQ(hit(1), "1.000000 0.500000 0.000000");
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 3);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 3);
   const CommandCase cases[] = {
       {"remove_ray 1", "ok"},
       {"remove_ray 1", "ok"},
@@ -191,7 +191,7 @@ TEST_F(rays, reusing_an_id_leaves_the_earlier_ray_in_the_space) {
       {"test_ray_against_world 7", "no col"},
   };
   for (const CommandCase& c : cases) EXPECT_EQ(run(c.command), c.reply) << c.command;
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 2);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 2);
 }
 
 // Ten parallel squares one unit apart, from y = 1 to y = 10, each as two triangles.
@@ -262,12 +262,12 @@ TEST_F(rays, a_test_accepts_the_same_pairs_as_a_collide_pass_of_the_whole_space)
       std::string reply = hit(id);
       std::vector<std::string> lines = sorted_lines(diagnostics());
 
-      PhysicsContext& c = ctx();
+      ContextParts c = parts();
       dGeomID geom = c.rays.at(id);
       c.ray_test.ray = geom;
       c.ray_test.hit = false;
       dGeomRaySetClosestHit(geom, 1);
-      dSpaceCollide(c.space, &c, ray_near_callback);
+      dSpaceCollide(c.space, &ctx(), ray_near_callback);
       dGeomRaySetClosestHit(geom, 0);
       std::string full = "no col";
       if (c.ray_test.hit) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ode_types.h"
 #include "tests/physics/body_fixture.h"
 
 namespace phys {
@@ -31,13 +32,13 @@ TEST_F(shapes, every_shape_resets_the_mass_to_a_total_of_1_whatever_its_size) {
     ok(shape);
     EXPECT_FLOAT_EQ(mass_of(body(1)).mass, 1) << shape;
   }
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 4);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 4);
 }
 
 TEST_F(shapes, mass_commands_replace_the_mass_and_leave_the_geoms) {
   ok("create_body 1");
   ok("set_shape_sphere 1 1");
-  dGeomID sphere = ctx().bodies.at(1).geom;
+  dGeomID sphere = parts().bodies.at(1).geom;
   // The mass comes first in set_mass_box and last in set_mass_sphere.
   ok("set_mass_box 1 5 1 2 3");
   EXPECT_FLOAT_EQ(mass_of(body(1)).mass, 5);
@@ -46,8 +47,8 @@ TEST_F(shapes, mass_commands_replace_the_mass_and_leave_the_geoms) {
   ok("set_mass_sphere 1 0.5 3");
   EXPECT_FLOAT_EQ(mass_of(body(1)).mass, 3);
   EXPECT_FLOAT_EQ(inertia(body(1))[0], 0.4f * 3 * 0.25f);
-  EXPECT_EQ(ctx().bodies.at(1).geom, sphere);
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 1);
+  EXPECT_EQ(parts().bodies.at(1).geom, sphere);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 1);
 }
 
 TEST_F(shapes, the_capsule_mass_lies_along_y_while_its_geom_lies_along_z) {
@@ -57,7 +58,7 @@ TEST_F(shapes, the_capsule_mass_lies_along_y_while_its_geom_lies_along_z) {
   std::array<float, 3> i = inertia(body(1));
   EXPECT_LT(i[1], i[0]);  // the small moment is the one about the capsule's own axis
   EXPECT_FLOAT_EQ(i[0], i[2]);
-  dGeomID capsule = ctx().bodies.at(1).geom;
+  dGeomID capsule = parts().bodies.at(1).geom;
   ASSERT_EQ(dGeomGetClass(capsule), dCapsuleClass);
   dReal radius, length;
   dGeomCapsuleGetParams(capsule, &radius, &length);
@@ -68,9 +69,9 @@ TEST_F(shapes, the_capsule_mass_lies_along_y_while_its_geom_lies_along_z) {
 TEST_F(shapes, shape_geoms_follow_the_body_and_collide_with_everything) {
   make_body(1, 1, 2, 3);
   ok("set_shape_box 1 1 2 3");
-  dGeomID box = ctx().bodies.at(1).geom;
+  dGeomID box = parts().bodies.at(1).geom;
   EXPECT_EQ(dGeomGetBody(box), body(1));
-  EXPECT_EQ(dGeomGetSpace(box), reinterpret_cast<dSpaceID>(ctx().space));
+  EXPECT_EQ(dGeomGetSpace(box), reinterpret_cast<dSpaceID>(parts().space));
   EXPECT_EQ(dGeomGetData(box), nullptr);
   EXPECT_EQ(dGeomGetCategoryBits(box), 1ul);
   EXPECT_EQ(dGeomGetCollideBits(box), 0xFFFFFFFFul);
@@ -83,15 +84,15 @@ TEST_F(shapes, shape_geoms_follow_the_body_and_collide_with_everything) {
 // A box 4 x 1 x 4 and then a sphere of radius 0.1 on one body, dropped onto a static floor whose
 // top is at 0: the body rests on the box (centre at 0.5), which only the first shape can do.
 TEST_F(shapes, a_second_shape_adds_a_geom_and_both_collide) {
-  dGeomID floor = dCreateBox(ctx().space, 20, 1, 20);
+  dGeomID floor = dCreateBox(parts().space, 20, 1, 20);
   dGeomSetPosition(floor, 0, -0.5f, 0);
   make_body(1, 0, 2, 0);
   ok("set_shape_box 1 4 1 4");
-  dGeomID box = ctx().bodies.at(1).geom;
+  dGeomID box = parts().bodies.at(1).geom;
   ok("set_shape_sphere 1 0.1");
   // The sphere's tiny inertia would let the box rock on its corners: give it the box's again.
   ok("set_mass_box 1 1 4 1 4");
-  EXPECT_NE(ctx().bodies.at(1).geom, box);
+  EXPECT_NE(parts().bodies.at(1).geom, box);
   EXPECT_EQ(dGeomGetBody(box), body(1));
   step(150);
   EXPECT_NEAR(position(1)[1], 0.5f, 0.01f);
@@ -119,12 +120,12 @@ TEST_F(shapes, lengths_masses_and_damping_ode_cannot_take_are_refused_and_change
       "set_shape_sphere 99 1e-30",
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 0);
   dMass after = mass_of(body(1));
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   EXPECT_FLOAT_EQ(dBodyGetLinearDamping(body(1)), 0.01f);
   EXPECT_FLOAT_EQ(dBodyGetAngularDamping(body(1)), 0.01f);
-  EXPECT_EQ(ctx().bodies.count(99), 0u);
+  EXPECT_EQ(parts().bodies.count(99), 0u);
   EXPECT_EQ(diagnostics(), "");
 }
 
@@ -149,7 +150,7 @@ TEST_F(shapes, freeze_rotations_stores_the_flag_limits_the_spin_and_prints_it) {
   for (const auto& c : cases) {
     ok(std::string("freeze_rotations 1 ") + c.flag);
     EXPECT_EQ(diagnostics(), c.frozen ? "[PHYSICS] freezerot 1\n" : "[PHYSICS] freezerot 0\n");
-    EXPECT_EQ(ctx().bodies.at(1).freeze_rotation, c.frozen) << c.flag;
+    EXPECT_EQ(parts().bodies.at(1).freeze_rotation, c.frozen) << c.flag;
     EXPECT_EQ(dBodyGetMaxAngularSpeed(body(1)), c.max_speed) << c.flag;
   }
 }
@@ -179,7 +180,7 @@ TEST_F(shapes, create_ball_joint_replies) {
   EXPECT_EQ(dBodyGetNumJoints(body(1)), 2);
   EXPECT_EQ(dBodyGetNumJoints(body(2)), 2);
   EXPECT_EQ(dJointGetType(dBodyGetJoint(body(1), 0)), dJointTypeUniversal);
-  EXPECT_EQ(ctx().bodies.count(9), 1u);  // the lookup's default record stays
+  EXPECT_EQ(parts().bodies.count(9), 1u);  // the lookup's default record stays
 }
 
 // ODE's default anchor is the first body's centre at the time of attaching; with the static

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/body_record.h"
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -19,8 +20,8 @@ class static_geom : public PluginTest {
     diagnostics();
   }
 
-  int geom_count() { return dSpaceGetNumGeoms(ctx().space); }
-  dGeomID geom(int id) { return ctx().geoms.at(id); }
+  int geom_count() { return dSpaceGetNumGeoms(parts().space); }
+  dGeomID geom(int id) { return parts().geoms.at(id); }
 
   // Whether a small probe sphere at (x, y, z) touches the geom.
   static bool touches(dGeomID geom, float x, float y, float z) {
@@ -62,7 +63,7 @@ TEST_F(static_geom, reused_id_repoints_and_remove_takes_only_the_newest) {
   EXPECT_EQ(geom_count(), 2);
   EXPECT_EQ(run("remove_geom 3"), "ok");
   EXPECT_EQ(geom_count(), 1);
-  EXPECT_EQ(dSpaceGetGeom(ctx().space, 0), first);
+  EXPECT_EQ(dSpaceGetGeom(parts().space, 0), first);
   EXPECT_TRUE(touches(first, 0, 0.55f, 0));
   // Gone, never made: "ok" and nothing changes.
   EXPECT_EQ(run("remove_geom 3"), "ok");
@@ -125,9 +126,9 @@ TEST_F(static_geom, trimeshes_of_one_mesh_share_its_arrays_and_nothing_else) {
   dTriMeshDataID first = dGeomTriMeshGetData(geom(1));
   EXPECT_NE(first, dGeomTriMeshGetData(geom(2)));
   // A later load moves the library's records; their arrays stay where ODE points.
-  const MeshVector* vertices = ctx().meshes[0].vertices.data();
+  const MeshVector* vertices = parts().meshes[0].vertices.data();
   for (int i = 0; i < 20; ++i) run("load_trimesh v 0 0 0");
-  EXPECT_EQ(ctx().meshes[0].vertices.data(), vertices);
+  EXPECT_EQ(parts().meshes[0].vertices.data(), vertices);
   EXPECT_EQ(run("remove_geom 1"), "ok");
   EXPECT_TRUE(touches(geom(2), 0.5f, 0.05f, -0.5f));
   EXPECT_EQ(run("create_geom_trimesh 3 0"), "ok");
@@ -138,7 +139,7 @@ TEST_F(static_geom, init_drops_every_entry_and_keeps_the_meshes) {
   ASSERT_EQ(run("create_geom_box 1 1 1 1"), "ok");
   ASSERT_EQ(run("create_geom_trimesh 2 0"), "ok");
   init();
-  EXPECT_TRUE(ctx().geoms.empty());
+  EXPECT_TRUE(parts().geoms.empty());
   EXPECT_EQ(geom_count(), 0);
   EXPECT_EQ(run("set_geom_position 1 0 0 0"), "not found");
   EXPECT_EQ(run("create_geom_trimesh 2 0"), "ok");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "command/command_table.h"
+#include "physics/ode_types.h"
 #include "physics/world.h"
 #include "tests/physics/body_fixture.h"
 
@@ -20,7 +21,7 @@ TEST_F(world_bounds, a_body_falling_without_ground_for_200000_steps_is_stopped_a
   ok("set_shape_box 1 1 1 1");
   ok("set_body_damping 1 0 0");
   // A static box keeps the hash space busy: with fewer than two geoms it skips the pass.
-  dGeomSetPosition(dCreateBox(ctx().space, 1, 1, 1), 50, 0, 0);
+  dGeomSetPosition(dCreateBox(parts().space, 1, 1, 1), 50, 0, 0);
   diagnostics();
   for (int i = 0; i < 200000; ++i) ASSERT_EQ(run("update 0.02"), "ok") << "step " << i;
 
@@ -32,13 +33,13 @@ TEST_F(world_bounds, a_body_falling_without_ground_for_200000_steps_is_stopped_a
   EXPECT_LT(p[1], -k_world_bound);
   EXPECT_GT(p[1], -k_world_bound - 1000);
   EXPECT_FALSE(dBodyIsEnabled(body(1)));
-  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+  EXPECT_FALSE(dGeomIsEnabled(parts().bodies.at(1).geom));
 
   // Placed back inside the bound it falls again, and collides again.
   ok("set_position 1 50 0.9 0");
   ok("set_linear_vel 1 0 0 0");
   EXPECT_TRUE(dBodyIsEnabled(body(1)));
-  EXPECT_TRUE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+  EXPECT_TRUE(dGeomIsEnabled(parts().bodies.at(1).geom));
   step(20);
   EXPECT_GT(position(1)[1], 0.8f) << "rests on the static box";
   EXPECT_EQ(diagnostics(), "");
@@ -99,7 +100,7 @@ TEST_F(world_bounds, a_shape_given_to_a_body_beyond_the_bound_stays_out_of_the_p
   EXPECT_EQ(count_of(diagnostics(), "left the world bound"), 2u);
   EXPECT_FALSE(dBodyIsEnabled(body(2)));
   ok("set_shape_sphere 1 0.5");
-  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(1).geom));
+  EXPECT_FALSE(dGeomIsEnabled(parts().bodies.at(1).geom));
   ok("remove_body 1");
   step(3);
   make_body(3, 0, 1, 0);
@@ -108,7 +109,7 @@ TEST_F(world_bounds, a_shape_given_to_a_body_beyond_the_bound_stays_out_of_the_p
   EXPECT_EQ(diagnostics(), "");
 
   // A geom without a body beyond the bound (placed by hand: no command can) is disabled as well.
-  dGeomID far = dCreateBox(ctx().space, 1, 1, 1);
+  dGeomID far = dCreateBox(parts().space, 1, 1, 1);
   dGeomSetPosition(far, 1e8f, 0, 0);
   ok("update 0.02");
   EXPECT_EQ(diagnostics(), "[PHYSICS] geom 0 lies outside the world bound and is disabled\n");
@@ -126,7 +127,7 @@ TEST_F(world_bounds, a_jointed_body_out_of_bound_stays_disabled_without_more_lin
   diagnostics();
   step(10);
   EXPECT_EQ(count_of(diagnostics(), "left the world bound"), 1u);
-  EXPECT_FALSE(dGeomIsEnabled(ctx().bodies.at(2).geom));
+  EXPECT_FALSE(dGeomIsEnabled(parts().bodies.at(2).geom));
 }
 
 // ODE's own checks are real: a geom far out in the hash space fails its grid check. The debug
@@ -135,7 +136,7 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   make_body(1, 0, 5, 0);
   ok("set_shape_box 1 1 1 1");
   // Placed by hand (no command can): a geom far off its body, which stays inside the bound.
-  dGeomID far = dCreateBox(ctx().space, 1, 1, 1);
+  dGeomID far = dCreateBox(parts().space, 1, 1, 1);
   dGeomSetBody(far, body(1));
   dGeomSetOffsetPosition(far, 1e8f, 0, 0);
   diagnostics();
@@ -143,8 +144,8 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   std::string lines = diagnostics();
   EXPECT_EQ(lines.rfind("[PHYSICS] ODE debug ", 0), 0u) << lines;
   EXPECT_EQ(count_of(lines, "\n"), 1u) << lines;
-  EXPECT_TRUE(ctx().broken);
-  EXPECT_EQ(ctx().collide_pass_depth, 0);
+  EXPECT_TRUE(parts().broken);
+  EXPECT_EQ(parts().collide_pass_depth, 0);
 
   for (const CommandSpec& spec : command_table()) {
     std::string reply = run(std::string(spec.name) + " 1 1 1 1 1 1 1 1");
@@ -155,7 +156,7 @@ TEST_F(world_bounds, an_ode_failure_breaks_the_world_until_init) {
   }
   EXPECT_EQ(run("ver"), "concept-150924");
   EXPECT_EQ(run("init"), "ok");
-  EXPECT_FALSE(ctx().broken);
+  EXPECT_FALSE(parts().broken);
   make_body(1, 0, 5, 0);
   ok("update 0.02");
 }
@@ -190,11 +191,11 @@ TEST_F(world_bounds, coordinates_sizes_and_speeds_beyond_their_bounds_are_refuse
   // What was refused left the last accepted values in place.
   EXPECT_EQ(run("get_position 1"), "100000.000000 -100000.000000 0.000000");
   EXPECT_EQ(run("get_linear_velocity 1"), "1000000.000000 -1000000.000000 0.000000");
-  const dReal* box = dGeomGetPosition(ctx().geoms.at(2));
+  const dReal* box = dGeomGetPosition(parts().geoms.at(2));
   EXPECT_EQ(box[0], -100000.0f);
   EXPECT_EQ(box[1], 0.0f);
   EXPECT_EQ(dGeomGetClass(dBodyGetFirstGeom(body(1))), dBoxClass);
-  EXPECT_EQ(ctx().geoms.count(4), 1u);
+  EXPECT_EQ(parts().geoms.count(4), 1u);
 }
 
 // ODE's dError exits and dDebug aborts once their handler returns; the handlers print one line and

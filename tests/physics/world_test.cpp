@@ -20,6 +20,7 @@
 #endif
 
 #include "physics/ode_allocator.h"
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -29,23 +30,23 @@ using world = PluginTest;
 
 TEST_F(world, init_creates_world_settings_and_the_probe_location) {
   init();
-  ASSERT_TRUE(ctx().has_world());
+  ASSERT_TRUE(parts().world != nullptr);
   dVector3 gravity;
-  dWorldGetGravity(ctx().world, gravity);
+  dWorldGetGravity(parts().world, gravity);
   EXPECT_FLOAT_EQ(gravity[1], -9.8f);
-  EXPECT_FLOAT_EQ(dWorldGetLinearDamping(ctx().world), 0.01f);
-  EXPECT_FLOAT_EQ(dWorldGetAngularDamping(ctx().world), 0.01f);
+  EXPECT_FLOAT_EQ(dWorldGetLinearDamping(parts().world), 0.01f);
+  EXPECT_FLOAT_EQ(dWorldGetAngularDamping(parts().world), 0.01f);
   EXPECT_EQ(game().locations.size(), 1u);
-  EXPECT_NE(ctx().host_location, 0u);
+  EXPECT_NE(parts().host_location, 0u);
 }
 
 TEST_F(world, second_init_builds_a_fresh_world) {
   init();
-  dWorldID first = ctx().world;
-  dCreateBox(ctx().space, 1, 1, 1);
+  dWorldID first = parts().world;
+  dCreateBox(parts().space, 1, 1, 1);
   ASSERT_EQ(run("init"), "ok");
-  EXPECT_TRUE(ctx().has_world());
-  EXPECT_EQ(dSpaceGetNumGeoms(ctx().space), 0);
+  EXPECT_TRUE(parts().world != nullptr);
+  EXPECT_EQ(dSpaceGetNumGeoms(parts().space), 0);
   EXPECT_EQ(run("update 0.02"), "ok");
   (void)first;
 }
@@ -112,7 +113,7 @@ TEST_F(world, a_world_of_140000_geoms_steps_and_its_bodies_land) {
     // 0.05 above the box under it: it lands within 6 steps
     ASSERT_EQ(run("set_position " + name + " " + std::to_string(id * 30 - 160) + " 0.3 3"), "ok");
   }
-  ASSERT_EQ(dSpaceGetNumGeoms(ctx().space), k_columns * k_rows + 10);
+  ASSERT_EQ(dSpaceGetNumGeoms(parts().space), k_columns * k_rows + 10);
   for (int step = 0; step < 12; ++step) ASSERT_EQ(run("update 0.02"), "ok") << "step " << step;
   for (int id = 1; id <= 10; ++id) {
     float x, y, z;

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/physics_context.h"
+#include "physics/ode_types.h"
+#include "physics/context_parts.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -26,7 +27,7 @@ std::string printf_f(const char* format, float a, float b, float c) {
 TEST_F(reply_buffer, replies_of_extreme_values_come_back_whole) {
   init();
   ASSERT_EQ(run("create_body 1"), "ok");
-  dBodyID body = ctx().bodies.at(1).body;
+  dBodyID body = parts().bodies.at(1).body;
   const float values[][3] = {
       {-FLT_MAX, -FLT_MAX, -FLT_MAX},
       {FLT_MAX, -FLT_MIN, -FLT_TRUE_MIN},
@@ -38,7 +39,7 @@ TEST_F(reply_buffer, replies_of_extreme_values_come_back_whole) {
   }
 
   // The contact report's nine values, the longest reply of all.
-  LastContact& contact = ctx().last_contact;
+  LastContact& contact = parts().last_contact;
   contact.side1 = {nullptr, true, true, INT_MIN, INT_MIN};
   contact.side2 = {nullptr, true, true, -1, INT_MAX};
   for (int i = 0; i < 3; ++i) contact.position[i] = contact.normal[i] = -FLT_MAX;

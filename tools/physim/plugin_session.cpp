@@ -22,7 +22,9 @@ bool attach_to_game(void* user, HookedFunction which, void**, void* hook) {
 }  // namespace
 
 PluginSession::PluginSession()
-    : ctx(make_host_api(game.module_base())), previous_(active_context()) {
+    : owned_(make_context(make_host_api(game.module_base()))),
+      ctx(*owned_),
+      previous_(active_context()) {
   attach_plugin(ctx, attach_to_game, &game);
 }
 

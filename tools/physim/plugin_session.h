@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "physics/physics_context.h"
+#include "physics/context_parts.h"
 #include "platform/game/game.h"
 
 namespace phys {
@@ -23,7 +23,13 @@ class PluginSession {
   std::string run(std::string_view command);
 
   game::Game game;
-  PhysicsContext ctx;
+
+ private:
+  // Made before `ctx`, which names it.
+  ContextOwner owned_;
+
+ public:
+  PhysicsContext& ctx;
 
  private:
   PhysicsContext* previous_;

@@ -1,5 +1,7 @@
 #include "tools/picture/trace_writer.h"
 
+#include "physics/body_state.h"
+#include "physics/context_parts.h"
 #include "text/number_text.h"
 
 namespace phys {
@@ -25,20 +27,16 @@ void TraceWriter::write_step(const PhysicsContext& ctx, uint64_t step, double ti
 std::string trace_rows(const PhysicsContext& ctx, uint64_t step, double time) {
   // The body table is ordered by id.
   std::string rows;
-  for (const auto& [id, record] : ctx.bodies) {
+  for (const auto& [id, record] : body_table(ctx)) {
     if (!record.body) continue;
-    dBodyID body = record.body;
+    BodyState state = read_body_state(record.body);
     rows += std::to_string(step);
     add_real(rows, time);
     rows += ',' + std::to_string(id);
-    const dReal* p = dBodyGetPosition(body);
-    const dReal* v = dBodyGetLinearVel(body);
-    const dReal* q = dBodyGetQuaternion(body);
-    const dReal* w = dBodyGetAngularVel(body);
-    for (int i = 0; i < 3; ++i) add_real(rows, p[i]);
-    for (int i = 0; i < 3; ++i) add_real(rows, v[i]);
-    for (int i = 0; i < 4; ++i) add_real(rows, q[i]);
-    for (int i = 0; i < 3; ++i) add_real(rows, w[i]);
+    for (float p : state.position) add_real(rows, p);
+    for (float v : state.velocity) add_real(rows, v);
+    for (float q : state.quaternion) add_real(rows, q);
+    for (float w : state.angular_velocity) add_real(rows, w);
     rows += '\n';
   }
   return rows;

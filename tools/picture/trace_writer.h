@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "physics/physics_context.h"
-
 namespace phys {
+
+struct PhysicsContext;
 
 class TraceWriter {
  public:

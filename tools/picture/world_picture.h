@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "physics/physics_context.h"
 #include "tools/picture/world_frame.h"
 
 namespace phys {
+
+struct PhysicsContext;
 
 // An axis-aligned box of world space; empty until something is added.
 struct WorldExtent {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -36,8 +37,8 @@ TEST_F(TraceTest, rows_hold_each_bodys_state_in_id_order) {
     std::string name = std::to_string(id);
     expected += "1,0.020000," + name + "," + as_columns("get_position " + name) + "," +
                 as_columns("get_linear_velocity " + name) + ",";
-    const dReal* q = dBodyGetQuaternion(ctx().bodies[id].body);
-    const dReal* w = dBodyGetAngularVel(ctx().bodies[id].body);
+    const dReal* q = dBodyGetQuaternion(parts().bodies[id].body);
+    const dReal* w = dBodyGetAngularVel(parts().bodies[id].body);
     char text[64];
     std::snprintf(text, sizeof text, "%f,%f,%f,%f,%f,%f,%f\n", q[0], q[1], q[2], q[3], w[0], w[1],
                   w[2]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "physics/body_record.h"
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -83,10 +84,10 @@ class WorldPictureTest : public PluginTest {
 
   // A static box made the way "create_geom_box" makes one, so the picture sees an ordinary geom.
   void static_box(int32_t id, float lx, float ly, float lz, float x, float y, float z) {
-    dGeomID box = dCreateBox(ctx().space, lx, ly, lz);
+    dGeomID box = dCreateBox(parts().space, lx, ly, lz);
     dGeomSetPosition(box, x, y, z);
     dGeomSetData(box, id_to_user_data(id));
-    ctx().geoms[id] = box;
+    parts().geoms[id] = box;
   }
 
   // Checks the colour at a world point of one view.
