@@ -19,8 +19,8 @@ namespace {
 class BenchJournal {
  public:
   explicit BenchJournal(PluginSession& session)
-      : host_(session.ctx.host),
-        plain_(session.ctx.host),
+      : host_(context_host(session.ctx)),
+        plain_(context_host(session.ctx)),
         path_(std::filesystem::temp_directory_path() / "phys_journal_bench.journal") {
     start_journal(host_, path_.string().c_str(), k_journal_default_limit);
     journaled_ = host_;

@@ -28,7 +28,7 @@ class JournalTest : public PluginTest {
     return std::string("phys_journal_test.") + test->name() + ".journal";
   }
   bool start(uint64_t limit = k_journal_default_limit) {
-    return start_journal(ctx().host, path_.string().c_str(), limit);
+    return start_journal(parts().host, path_.string().c_str(), limit);
   }
   std::vector<std::string> lines() {
     std::ifstream in(path_, std::ios::binary);
@@ -134,7 +134,7 @@ TEST_F(JournalTest, stops_at_its_size_bound_and_the_game_goes_on) {
 
 TEST_F(JournalTest, a_journal_that_cannot_be_written_turns_itself_off) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  EXPECT_FALSE(start_journal(ctx().host, "/dev/full", k_journal_default_limit));
+  EXPECT_FALSE(start_journal(parts().host, "/dev/full", k_journal_default_limit));
   EXPECT_EQ(diagnostics(), "[PHYSICS] journal: cannot write /dev/full: journaling is off\n");
   init();
   EXPECT_EQ(run("update 0.02"), "ok");
@@ -143,7 +143,7 @@ TEST_F(JournalTest, a_journal_that_cannot_be_written_turns_itself_off) {
 
 TEST_F(JournalTest, a_journal_that_cannot_be_made_is_said_once) {
   std::string folder = std::filesystem::temp_directory_path().string();
-  EXPECT_FALSE(start_journal(ctx().host, folder.c_str(), k_journal_default_limit));
+  EXPECT_FALSE(start_journal(parts().host, folder.c_str(), k_journal_default_limit));
   EXPECT_EQ(diagnostics(), "[PHYSICS] journal: cannot open " + folder + ": no journal\n");
   init();
 }

@@ -89,10 +89,10 @@ constexpr HostMemoryTap k_replay_tap = {tap_read_address, tap_read_u32, tap_text
 }  // namespace
 
 JournalReplay::JournalReplay(PluginSession& session, const ParsedJournal& journal)
-    : session_(session), game_(session.ctx.host), events_(journal.events) {
+    : session_(session), game_(context_host(session.ctx)), events_(journal.events) {
   end_journal();
   g_replay = this;
-  HostApi& host = session.ctx.host;
+  HostApi& host = context_host(session.ctx);
   host.host_string_to_text = replay_string_to_text;
   host.host_text_to_string = replay_text_to_string;
   host.host_handle_to_object = replay_handle_to_object;
@@ -107,7 +107,7 @@ JournalReplay::JournalReplay(PluginSession& session, const ParsedJournal& journa
 
 JournalReplay::~JournalReplay() {
   set_host_memory_tap(nullptr);
-  HostApi& host = session_.ctx.host;
+  HostApi& host = context_host(session_.ctx);
   host.host_string_to_text = game_.host_string_to_text;
   host.host_text_to_string = game_.host_text_to_string;
   host.host_handle_to_object = game_.host_handle_to_object;
