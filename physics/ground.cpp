@@ -100,7 +100,8 @@ dGeomID build_ground_heightfield(PhysicsContext& ctx) {
 // the samples.
 dReal ground_height_sample(void* grid, int x, int z) {
   const GroundGrid& ground = *static_cast<const GroundGrid*>(grid);
-  return ground.heights[static_cast<size_t>(x) + static_cast<size_t>(z) * ground.samples_y];
+  return ground.heights[static_cast<size_t>(x) +
+                        static_cast<size_t>(z) * static_cast<size_t>(ground.samples_y)];
 }
 
 }  // namespace phys

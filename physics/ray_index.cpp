@@ -166,7 +166,7 @@ void RayIndex::refresh() {
   }
   pending_.clear();
   size_t bounded_loose = 0;
-  for (uint32_t slot : loose_) bounded_loose += finite_box(slots_[slot].box) ? 1 : 0;
+  for (uint32_t slot : loose_) bounded_loose += finite_box(slots_[slot].box) ? 1u : 0u;
   // A build costs n log n; it runs once the loose list or the dead leaves reach a share of the
   // tree, so that a world filled or emptied geom by geom pays about log n per geom.
   if (bounded_loose > 8 + tree_leaves_ / 8 || dead_leaves_ > 8 + tree_leaves_ / 4) {

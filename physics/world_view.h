@@ -77,7 +77,9 @@ struct FrameGround {
 
   double x(int i) const { return x0 + i * spacing; }
   double z(int j) const { return z0 - j * spacing; }
-  double height(int i, int j) const { return heights[static_cast<size_t>(i) * nz + j]; }
+  double height(int i, int j) const {
+    return heights[static_cast<size_t>(i) * static_cast<size_t>(nz) + static_cast<size_t>(j)];
+  }
 };
 
 struct WorldView {
