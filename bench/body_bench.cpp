@@ -24,7 +24,9 @@ struct BodyScene : BenchSession {
     dBodySetPosition(body(1), -24.000004f, 0.499998f, 123.456787f);
   }
   // The body looked up in the plug-in's table, as the command path does for each call.
-  dBodyID body(int body_id) const { return parts_of(session->ctx).bodies.find(body_id)->second.body; }
+  dBodyID body(int body_id) const {
+    return parts_of(session->ctx).bodies.find(body_id)->second.body;
+  }
 };
 
 void command_path(benchmark::State& state, const char* host_string) {

@@ -31,7 +31,8 @@ void load_trimesh_command(benchmark::State& state) {
     HostHandle reply = dispatch_command(session->ctx, text);
     benchmark::DoNotOptimize(reply);
     state.PauseTiming();
-    if (parts_of(session->ctx).meshes.size() != 1 || parts_of(session->ctx).meshes[0].face_normals.size() != 1000000) {
+    if (parts_of(session->ctx).meshes.size() != 1 ||
+        parts_of(session->ctx).meshes[0].face_normals.size() != 1000000) {
       state.SkipWithError("the mesh did not load");
       break;
     }

@@ -40,8 +40,8 @@ GamePose body_pose(const BodyRecord& record, const BodyState& state) {
 }
 
 // The body's height above the terrain under game (x, y), read through the probe location.
-float height_above_ground(const ContextParts& ctx, const BodyRecord& record,
-                          const float* position, const GamePose& pose) {
+float height_above_ground(const ContextParts& ctx, const BodyRecord& record, const float* position,
+                          const GamePose& pose) {
   float terrain = host_terrain_height(ctx.host, ctx.host_location, pose.x, pose.y);
   return position[1] * k_game_units_per_world_unit + record.offset[1] - terrain;
 }

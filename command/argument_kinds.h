@@ -15,10 +15,10 @@ namespace phys {
 
 // Which values of a kind pass; every checked real must first be finite once narrowed to 32 bits.
 enum class ArgRange : uint8_t {
-  any,          // never refused
-  finite,       // any finite value
-  closed,       // low <= value <= high
-  above_low,    // low < value <= high
+  any,        // never refused
+  finite,     // any finite value
+  closed,     // low <= value <= high
+  above_low,  // low < value <= high
 };
 
 struct ArgKindRow {

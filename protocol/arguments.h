@@ -16,9 +16,9 @@ enum class ArgKind : uint8_t {
   length,      // a world size, above 0
   mass,
   velocity,
-  step,        // a step size in seconds
-  text,        // the token as it stands
-  mesh_text,   // everything from the 14th character of the command text on
+  step,       // a step size in seconds
+  text,       // the token as it stands
+  mesh_text,  // everything from the 14th character of the command text on
 };
 
 // How a token is turned into a value.

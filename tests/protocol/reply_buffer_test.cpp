@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/ode_types.h"
 #include "physics/context_parts.h"
+#include "physics/ode_types.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
