@@ -1,9 +1,12 @@
 // Runs a fuzz target over files, the way libFuzzer runs its corpus: each argument is a file or a
 // directory of files, and each file is one input. Used where libFuzzer is not linked, so that the
-// committed corpus is replayed by ctest on every build.
+// committed corpus is replayed by ctest on every build. "--part K/N" first replays only every N-th
+// input from the K-th on (of all inputs in order), so that N tests share a large corpus.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,13 +33,26 @@ int run_file(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE|DIRECTORY...\n", argv[0]);
+  int first = 1;
+  size_t part = 0, parts = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--part") == 0) {
+    char* end = nullptr;
+    unsigned long k = std::strtoul(argv[2], &end, 10);
+    unsigned long n = *end == '/' ? std::strtoul(end + 1, &end, 10) : 0;
+    if (*end != 0 || k < 1 || k > n) {
+      std::fprintf(stderr, "%s: --part takes K/N with 1 <= K <= N\n", argv[0]);
+      return 2;
+    }
+    part = k - 1;
+    parts = n;
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: %s [--part K/N] FILE|DIRECTORY...\n", argv[0]);
     return 2;
   }
-  int failures = 0;
-  size_t files = 0;
-  for (int i = 1; i < argc; ++i) {
+  std::vector<std::filesystem::path> inputs;
+  for (int i = first; i < argc; ++i) {
     std::filesystem::path path(argv[i]);
     if (std::filesystem::is_directory(path)) {
       std::vector<std::filesystem::path> entries;
@@ -44,14 +60,16 @@ int main(int argc, char** argv) {
         if (entry.is_regular_file()) entries.push_back(entry.path());
       }
       std::sort(entries.begin(), entries.end());
-      for (const auto& entry : entries) {
-        failures += run_file(entry);
-        ++files;
-      }
+      inputs.insert(inputs.end(), entries.begin(), entries.end());
     } else {
-      failures += run_file(path);
-      ++files;
+      inputs.push_back(path);
     }
+  }
+  int failures = 0;
+  size_t files = 0;
+  for (size_t i = part; i < inputs.size(); i += parts) {
+    failures += run_file(inputs[i]);
+    ++files;
   }
   std::printf("replayed %zu inputs\n", files);
   return failures == 0 && files > 0 ? 0 : 1;
