@@ -1,5 +1,6 @@
 // 800 unit boxes created in one spot: every pair of them touches, and the step makes contacts up to
-// its budgets (docs/RELIABILITY.md). One "update" of the pile, which once took 19.6 s and 920 MB.
+// its budgets (docs/RELIABILITY.md), where an unbounded step would make up to 8 joints for each of
+// the 319,600 pairs. One "update" of the pile.
 #include <memory>
 #include <string>
 

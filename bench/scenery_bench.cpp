@@ -1,10 +1,10 @@
-// Scenery that used to exhaust ODE, stepped by "update" through the plug-in: static boxes sunk into
-// rough and smooth terrain, dynamic boxes resting on rough terrain, static piles in one spot,
-// spheres left behind by removed bodies, 100,000 spread static boxes with bodies falling among
-// them, and 1000 boxes on flat ground. The same source makes two programs: phys_scenery_bench
-// links our patched ODE, phys_scenery_bench_unpatched Debian's ODE as it comes (scripts/bench-ode
-// runs both in turn). Each benchmark reports the peak growth of the heap during one update as the
-// counter "peak_MB".
+// Scenery that ODE without our patches cannot bound, stepped by "update" through the plug-in:
+// static boxes sunk into rough and smooth terrain, dynamic boxes resting on rough terrain, static
+// piles in one spot, spheres left behind by removed bodies, 100,000 spread static boxes with bodies
+// falling among them, and 1000 boxes on flat ground. The same source makes two programs:
+// phys_scenery_bench links our patched ODE, phys_scenery_bench_unpatched Debian's ODE as it comes
+// (scripts/bench-ode runs both in turn). Each benchmark reports the peak growth of the heap during
+// one update as the counter "peak_MB".
 #include <cmath>
 #include <new>
 #include <string>

@@ -211,6 +211,18 @@ constexpr CommandSpec k_table[] = {
 };
 static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);
 
+// Each id names one row: below the count, and no two rows alike.
+constexpr bool ids_are_distinct_and_dense() {
+  std::array<bool, k_command_count> seen{};
+  for (const CommandSpec& spec : k_table) {
+    size_t id = static_cast<size_t>(spec.id);
+    if (id >= k_command_count || seen[id]) return false;
+    seen[id] = true;
+  }
+  return true;
+}
+static_assert(ids_are_distinct_and_dense());
+
 // Dispatch relies on no name being a prefix of another, so the order never changes the match.
 constexpr bool names_are_prefix_free() {
   for (const CommandSpec& a : k_table) {
@@ -228,7 +240,7 @@ std::span<const CommandSpec> command_table() { return k_table; }
 
 const CommandSpec& command_spec(CommandId id) {
   static const auto by_id = [] {
-    std::array<const CommandSpec*, 64> rows{};
+    std::array<const CommandSpec*, k_command_count> rows{};
     for (const CommandSpec& spec : k_table) rows[static_cast<size_t>(spec.id)] = &spec;
     return rows;
   }();

@@ -8,7 +8,7 @@
 
 namespace phys {
 
-// The 44 commands in the order in which dispatch tests their names.
+// The commands in the order in which dispatch tests their names.
 std::span<const CommandSpec> command_table();
 
 // The row of a command id.

@@ -15,7 +15,4 @@ inline BodyRecord* live_body(PhysicsContext& ctx, int32_t id) {
 // The static box or trimesh geom stored under the id, else null.
 inline dGeomID static_geom(PhysicsContext& ctx, int32_t id) { return ctx.geoms[id]; }
 
-// The ray stored under the id, else null.
-inline dGeomID named_ray(PhysicsContext& ctx, int32_t id) { return ctx.rays[id]; }
-
 }  // namespace phys

@@ -30,24 +30,10 @@ double surface_area(const float* box) {
 float centre(const float* box, int axis) { return 0.5f * (box[2 * axis] + box[2 * axis + 1]); }
 
 // Whether the segment passes through the box widened by the margin (and by a little of the box's
-// own magnitude, for the rounding of boxes far from the origin): the slab test.
+// own magnitude, for the rounding of boxes far from the origin).
 bool segment_reaches(const RaySegment& s, const float* box) {
   float t0 = -s.margin, t1 = s.length + s.margin;
-  for (int k = 0; k < 3; ++k) {
-    float widen = s.margin + 1e-5f * std::max(std::fabs(box[2 * k]), std::fabs(box[2 * k + 1]));
-    float lo = box[2 * k] - widen, hi = box[2 * k + 1] + widen;
-    float o = s.origin[k], d = s.direction[k];
-    if (d == 0) {
-      if (o < lo || o > hi) return false;
-      continue;
-    }
-    float a = (lo - o) / d, b = (hi - o) / d;
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    if (t0 > t1) return false;
-  }
-  return true;
+  return clip_line_to_box(s.origin, s.direction, box, s.margin, 1e-5f, 0, t0, t1);
 }
 
 }  // namespace

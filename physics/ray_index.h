@@ -2,8 +2,11 @@
 // for the geoms its segment may meet instead of testing the ray's box against every geom.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "physics/ode_handles.h"
@@ -18,6 +21,31 @@ struct RaySegment {
   float length;
   float margin;
 };
+
+// The slab test: clips [t0, t1] to the part of the line origin + t * direction that lies in the box
+// (lo and hi of each axis in turn), the box widened on each axis by `widen` and by `share` of the
+// larger magnitude of its two bounds, and the part widened by `slack` at both ends. False when
+// nothing is left.
+inline bool clip_line_to_box(const float* origin, const float* direction, const float* box,
+                             float widen, float share, float slack, float& t0, float& t1) {
+  for (int k = 0; k < 3; ++k) {
+    float grow = share != 0
+                     ? widen + share * std::max(std::fabs(box[2 * k]), std::fabs(box[2 * k + 1]))
+                     : widen;
+    float lo = box[2 * k] - grow, hi = box[2 * k + 1] + grow;
+    float o = origin[k], d = direction[k];
+    if (d == 0) {
+      if (o < lo || o > hi) return false;
+      continue;
+    }
+    float a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a - slack);
+    t1 = std::min(t1, b + slack);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
 
 // Follows one space through its observer (every geom that joins, moves in or leaves it), keeps
 // each geom's box and the order of the space's list, and refreshes only what moved. Rays are left

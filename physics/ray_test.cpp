@@ -7,6 +7,7 @@
 #include "physics/ground.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
+#include "physics/ray_index.h"
 #include "text/diagnostics.h"
 
 namespace phys {
@@ -71,23 +72,6 @@ constexpr float k_piece_samples = 8;
 // A piece that still meets the heightfield 8 times is halved, down to this length.
 constexpr float k_shortest_piece = 1.0f / 64;
 
-// The part [t0, t1] of the ray (distances from its origin) inside the box, widened by the slack;
-// empty when t0 > t1.
-void clip_to_box(const RayLine& line, const dReal* box, float& t0, float& t1) {
-  t0 = 0;
-  t1 = line.length;
-  for (int k = 0; k < 3; ++k) {
-    float lo = box[2 * k], hi = box[2 * k + 1], o = line.origin[k], d = line.direction[k];
-    if (d == 0) {
-      if (o < lo || o > hi) t1 = -1;
-      continue;
-    }
-    float a = (lo - o) / d, b = (hi - o) / d;
-    t0 = std::max(t0, std::min(a, b) - line.slack);
-    t1 = std::min(t1, std::max(a, b) + line.slack);
-  }
-}
-
 // Tests the heightfield against the stretch [start, start + length] of the ray under test and
 // leaves in `nearest` its nearest hit, with the depth measured from the ray's own origin.
 bool nearest_in_stretch(const RayLine& line, dGeomID piece, dGeomID field, float start,
@@ -116,9 +100,9 @@ bool nearest_on_heightfield(PhysicsContext& ctx, dGeomID ray, const RayLine& lin
                             dContactGeom& nearest) {
   dReal box[6];
   dGeomGetAABB(field, box);
-  float t0, t1;
-  clip_to_box(line, box, t0, t1);
-  if (!(t0 <= t1)) return false;
+  // The part [t0, t1] of the ray (distances from its origin) inside the box, widened by the slack.
+  float t0 = 0, t1 = line.length;
+  if (!clip_line_to_box(line.origin, line.direction, box, 0, 0, line.slack, t0, t1)) return false;
   dGeomID& piece = ctx.ray_test.piece;
   if (!piece) piece = dCreateRay(nullptr, 1);
   dGeomRaySetFirstContact(piece, dGeomRayGetFirstContact(ray));

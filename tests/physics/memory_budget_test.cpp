@@ -48,7 +48,7 @@ size_t heap_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
-// Once took 920 MB and 19.6 s for one update: every pair touches, with up to 8 contact joints.
+// Every pair touches, and each could give 8 contact joints: the step's budgets bound the update.
 TEST_F(memory_budget, eight_hundred_bodies_in_one_spot_step_within_256_mib) {
 #ifdef PHYS_TEST_SANITIZED
   GTEST_SKIP() << "resident memory is not the plug-in's under the sanitizers";
