@@ -187,24 +187,29 @@ std::vector<std::string> play(RecordedSession& session, uint32_t seed, int comma
   return session.replies;
 }
 
-TEST(lockstep, random_streams_answer_alike_in_a_fresh_and_a_used_session) {
+// One test per stream, so that the streams run side by side.
+class lockstep_stream : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(lockstep_stream, answers_alike_in_a_fresh_and_a_used_session) {
   constexpr int k_commands = 400;
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-    std::vector<std::string> expected;
-    {
-      RecordedSession fresh;
-      expected = play(fresh, seed, k_commands);
-    }
-    // The used session plays other streams first, each after "init" behind the one before.
-    RecordedSession used;
-    for (uint32_t other : {seed + 100, seed + 200}) play(used, other, k_commands);
-    std::vector<std::string> replies = play(used, seed, k_commands);
-    for (size_t i = 0; i < replies.size() && i < expected.size(); ++i) {
-      ASSERT_EQ(replies[i], expected[i]) << "seed " << seed << ", reply " << i;
-    }
-    ASSERT_EQ(replies.size(), expected.size()) << "seed " << seed;
+  uint32_t seed = GetParam();
+  std::vector<std::string> expected;
+  {
+    RecordedSession fresh;
+    expected = play(fresh, seed, k_commands);
   }
+  // The used session plays other streams first, each after "init" behind the one before.
+  RecordedSession used;
+  for (uint32_t other : {seed + 100, seed + 200}) play(used, other, k_commands);
+  std::vector<std::string> replies = play(used, seed, k_commands);
+  for (size_t i = 0; i < replies.size() && i < expected.size(); ++i) {
+    ASSERT_EQ(replies[i], expected[i]) << "seed " << seed << ", reply " << i;
+  }
+  ASSERT_EQ(replies.size(), expected.size()) << "seed " << seed;
 }
+
+INSTANTIATE_TEST_SUITE_P(random, lockstep_stream,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 }  // namespace
 }  // namespace phys
