@@ -174,9 +174,9 @@ class ScriptRunner {
   bool asking_digest_ = false;      // while write_digest asks the plug-in
   ReplaySource* replay_ = nullptr;  // the replay being run, if any
   std::string last_reply_;
-  bool hinted_init_ = false;        // the first "no world" has told to send init first
-  std::string held_notice_;         // the latest line reported, not yet passed on
-  uint64_t held_count_ = 0;         // how many times in a row it came
+  bool hinted_init_ = false;  // the first "no world" has told to send init first
+  std::string held_notice_;   // the latest line reported, not yet passed on
+  uint64_t held_count_ = 0;   // how many times in a row it came
 };
 
 }  // namespace phys
