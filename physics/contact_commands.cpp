@@ -1,20 +1,20 @@
 #include "physics/contact_commands.h"
 
 #include "physics/contact_report.h"
+#include "physics/context_parts.h"
 #include "physics/ode_types.h"
-#include "physics/physics_context.h"
 
 namespace phys {
 namespace {
 
-const LastContact& last(const CommandCall& call) { return call.ctx.last_contact; }
+const LastContact& last(const CommandCall& call) { return parts_of(call.ctx).last_contact; }
 
 void reply_vector(CommandCall& call, const float (&v)[3]) { call.reply_reals(v[0], v[1], v[2]); }
 
 }  // namespace
 
 void handle_register_on_collision(CommandCall& call) {
-  call.ctx.triggers.push_back(call.int_arg(1));
+  parts_of(call.ctx).triggers.push_back(call.int_arg(1));
 }
 
 // Body ids print unsigned here, unlike "get_lc_b1" and "get_lc_b2".

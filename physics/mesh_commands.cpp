@@ -1,8 +1,8 @@
 #include "physics/mesh_commands.h"
 
+#include "physics/context_parts.h"
 #include "physics/mesh_loader.h"
 #include "physics/ode_types.h"
-#include "physics/physics_context.h"
 
 namespace phys {
 namespace {
@@ -20,7 +20,7 @@ void handle_load_trimesh(CommandCall& call) {
       text.size() > k_mesh_text_start ? text.substr(k_mesh_text_start) : std::string_view();
   // The library outlives "init" (mesh ids stay valid for the process), so its cap counts every mesh
   // the process has loaded.
-  PhysicsContext& ctx = call.ctx;
+  ContextParts ctx = parts_of(call.ctx);
   size_t used = ctx.mesh_bytes, cap = ctx.limits.mesh_bytes;
   int32_t id = load_mesh_text(ctx.meshes, mesh_text, used < cap ? cap - used : 0);
   if (id >= 0) ctx.mesh_bytes += mesh_record_bytes(ctx.meshes.back());

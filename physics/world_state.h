@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "physics/ode_types.h"
 #include "physics/physics_context.h"
 
 namespace phys {

@@ -105,8 +105,7 @@ void PhysimGame::call(std::string_view host_string) {
 
 void PhysimGame::write_state() {
   state_text_ = "update " + std::to_string(++updates_) + "\n";
-  const PhysicsContext& ctx = session().ctx;
-  if (ctx.has_world()) append_state_text(ctx, state_text_);
+  if (parts_of(session().ctx).world) append_state_text(session().ctx, state_text_);
   *state_ << state_text_;
 }
 

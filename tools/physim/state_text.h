@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "physics/physics_context.h"
-
 namespace phys {
+
+struct PhysicsContext;
 
 // Appends the lines of the world's state (needs a world).
 void append_state_text(const PhysicsContext& ctx, std::string& out);
