@@ -112,8 +112,7 @@ void expect_bodies_as_ode_gives_them(const PhysicsContext& ctx, const Documented
     EXPECT_EQ(fields.angular_vel, reals_of(dBodyGetAngularVel(body), 3)) << i;
     std::vector<float> none = {0, 0, 0};
     EXPECT_EQ(fields.force.empty() ? none : fields.force, reals_of(dBodyGetForce(body), 3)) << i;
-    EXPECT_EQ(fields.torque.empty() ? none : fields.torque, reals_of(dBodyGetTorque(body), 3))
-        << i;
+    EXPECT_EQ(fields.torque.empty() ? none : fields.torque, reals_of(dBodyGetTorque(body), 3)) << i;
     EXPECT_EQ(fields.settings, body_settings_hash(body)) << i;
   }
 }
