@@ -31,14 +31,14 @@ class work_budget : public BodyTest {
 };
 
 TEST_F(work_budget, pairs_with_a_ray_never_take_the_pairs_that_hold_bodies_up) {
-  ctx().limits.step_pairs = 20;  // the ten boxes on their floor need 10
-  ctx().limits.step_ray_pairs = 50;
+  parts().limits.step_pairs = 20;  // the ten boxes on their floor need 10
+  parts().limits.step_ray_pairs = 50;
   boxes_in_a_row_with_rays(100);  // 1100 pairs with a ray a step
   diagnostics();
   step(50);
-  EXPECT_EQ(ctx().step_budget.ray_pairs.used, 50u);
-  EXPECT_EQ(ctx().step_budget.pairs.used, 10u);
-  EXPECT_FALSE(ctx().step_budget.pairs.spent);
+  EXPECT_EQ(parts().step_budget.ray_pairs.used, 50u);
+  EXPECT_EQ(parts().step_budget.pairs.used, 10u);
+  EXPECT_FALSE(parts().step_budget.pairs.spent);
   std::string lines = diagnostics();
   EXPECT_EQ(count_of(lines, "\n"), 50u) << "one line a step";
   EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
@@ -48,7 +48,7 @@ TEST_F(work_budget, pairs_with_a_ray_never_take_the_pairs_that_hold_bodies_up) {
 }
 
 TEST_F(work_budget, callback_runs_stop_at_their_budget_with_one_line_and_the_step_goes_on) {
-  ctx().limits.step_callback_runs = 45;
+  parts().limits.step_callback_runs = 45;
   ok("create_geom_box 1 100 1 100");
   ok("set_geom_position 1 0 -0.5 0");
   for (int i = 0; i < 20; ++i) {  // 20 ray contacts a step, each deeper than the report depth
@@ -109,14 +109,14 @@ TEST_F(work_budget, mesh_triangles_stop_at_their_budget_with_one_line) {
       {"30 1 30", 500, 0},
   };
   for (const TriangleCase& c : cases) {
-    ctx().limits.step_triangles = c.budget;
+    parts().limits.step_triangles = c.budget;
     make_body(1, 0.5f, 0.45f, 0.5f);
     ok(std::string("set_shape_box 1 ") + c.box);
     diagnostics();
     ok("update 0.02");
     bool within = c.budget == k_world_limits.step_triangles;
     if (!within) {
-      EXPECT_EQ(ctx().step_budget.triangles.used, c.tested) << c.box;
+      EXPECT_EQ(parts().step_budget.triangles.used, c.tested) << c.box;
     }
     EXPECT_EQ(diagnostics(), within ? std::string()
                                     : "[PHYSICS] update: " + std::to_string(c.tested) +
