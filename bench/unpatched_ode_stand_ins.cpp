@@ -4,12 +4,15 @@
 // observer: here no observer is ever told anything, so the index stays empty; that program casts
 // no ray, and nothing else in the plug-in reads the index. The space's geom list, which every
 // update's bound check walks, is made from ODE's own getters, so that both programs do that work.
+// A frozen body's rotation is not locked in the solver there (that program freezes no body).
 #include <ode/ode.h>
 
 void dSpaceSetObserver(dSpaceID, dSpaceObserverFn*, void*) {}
 void dGeomSetObserverTag(dGeomID, unsigned) {}
 unsigned dGeomGetObserverTag(dGeomID) { return 0; }
 int dSpacePairPasses(dGeomID, dGeomID) { return 1; }
+void dBodySetRotationLocked(dBodyID, int) {}
+int dBodyGetRotationLocked(dBodyID) { return 0; }
 
 int dSpaceListGeoms(dSpaceID space, int first, dSpaceGeomEntry* entries, int max) {
   int written = 0;
