@@ -1,5 +1,6 @@
 // Compares the plug-in's number printing with the C library's for every 32-bit pattern: "%f" of
-// every finite float, "%d" and "%u" of every 32-bit integer. Runs on every core; prints each mismatch and a summary, exits 1 on any mismatch.
+// every finite float, "%d" and "%u" of every 32-bit integer. Runs on every core; prints each
+// mismatch and a summary, exits 1 on any mismatch.
 //   print_check [reals|ints]   (both when no argument is given)
 #include <atomic>
 #include <chrono>
