@@ -123,9 +123,9 @@ void handle_set_mass_sphere(CommandCall& call) {
   set_mass(call, mass);
 }
 
-// A frozen body's rotation is locked inside the solver (zero inverse inertia and angular
-// velocity in every step), so contacts push it without the turning they would give a free body;
-// the per-step synchronisation resets its orientation to the identity.
+// A frozen body's rotation is locked inside the solver as well (ODE's rotation lock): the normals
+// of its contacts hold it up without turning it, so uneven contacts leave no turn for the speed
+// limit to throw away and no slide with it; the per-step synchronisation resets its orientation.
 void handle_freeze_rotations(CommandCall& call) {
   BodyRecord* record = body_arg(call);
   if (!record) return;
