@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "command/command_table.h"
@@ -14,9 +15,14 @@ std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\
 
 std::string whole_number(float value) { return std::to_string(static_cast<long long>(value)); }
 
-// A bound as the reference writes it: a whole number as such, a fraction to six places.
+// A bound as the reference writes it: a whole number of up to seven digits as such, a larger one
+// as a script writes it ("1e+12", as a float holds no more digits), a fraction to six places.
 std::string bound_text(float value) {
-  return value == std::floor(value) ? whole_number(value) : std::to_string(value);
+  if (value != std::floor(value)) return std::to_string(value);
+  if (std::fabs(value) < 1e7f) return whole_number(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
 }
 
 std::string_view reading_name(ArgReading reading) {
