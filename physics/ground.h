@@ -44,9 +44,10 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
 // samples cannot be reserved; then no position is sampled.
 bool GetTerrainPlaneVertices(PhysicsContext& ctx, GroundGrid& grid);
 
-// Creates the heightfield geom over ctx.ground's samples, turned a quarter about world Y so that
-// the terrain at game (X, Y) with height h lies at world (X/128, h/128, Y/128).
-dGeomID build_ground_heightfield(PhysicsContext& ctx);
+// Creates the heightfield geom of the grid, ctx.ground (its height callback reads the grid),
+// turned a quarter about world Y so that the terrain at game (X, Y) with height
+// h lies at world (X/128, h/128, Y/128). When memory runs out nothing is left made.
+void build_ground_heightfield(PhysicsContext& ctx, GroundGrid& grid);
 
 // The heightfield's height callback: `grid` is the GroundGrid, (x, z) a sample of the
 // heightfield's local grid, whose x runs along game Y and z along game X.

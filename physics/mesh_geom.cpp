@@ -14,6 +14,7 @@ dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id) {
   assert(mesh_id >= 0 && static_cast<size_t>(mesh_id) < ctx.meshes.size());
   const MeshRecord& record = ctx.meshes[static_cast<size_t>(mesh_id)];
   assert(mesh_can_become_geom(record));
+  ctx.ray_index.make_room();
   dTriMeshDataID data = dGeomTriMeshDataCreate();
 
   const MeshVector& v = record.vertices[0];

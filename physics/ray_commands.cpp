@@ -6,6 +6,7 @@
 #include "physics/lookups.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
+#include "physics/table_slot.h"
 #include "protocol/reply_words.h"
 
 namespace phys {
@@ -53,16 +54,16 @@ void handle_create_ray(CommandCall& call) {
     return;
   }
   PhysicsContext& ctx = call.ctx;
+  TableSlot slot(ctx.rays, call.int_arg(1));
+  ctx.ray_index.make_room();
   dGeomID ray = dCreateRay(ctx.space, call.real_arg(8));
-  // Counted with the geom, as destroying it uncounts it, even if the table below runs out of
-  // memory.
   ++ctx.ray_count;
   set_geom_bits(ray);
   dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4),
               static_cast<float>(dx / norm), static_cast<float>(dy / norm),
               static_cast<float>(dz / norm));
   // A ray the id held before stays in the space, unnamed.
-  ctx.rays[call.int_arg(1)] = ray;
+  slot.keep(ray);
 }
 
 void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)); }

@@ -1,6 +1,7 @@
 #include "physics/ray_index.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace phys {
@@ -69,6 +70,16 @@ void RayIndex::detach() {
   built_area_ = 0;
 }
 
+// Every slot is pending at most once and free at most once, so lists with the slots' capacity take
+// every event without growing.
+void RayIndex::make_room() {
+  if (free_slots_.empty() && slots_.size() == slots_.capacity()) {
+    slots_.reserve(std::max<size_t>(16, 2 * slots_.size()));
+  }
+  pending_.reserve(slots_.capacity());
+  free_slots_.reserve(slots_.capacity());
+}
+
 void RayIndex::observe(void* data, dGeomID geom, int event) {
   static_cast<RayIndex*>(data)->on_event(geom, event);
 }
@@ -83,6 +94,7 @@ void RayIndex::on_event(dGeomID geom, int event) {
       free_slots_.pop_back();
       slots_[slot] = Slot{};
     } else {
+      assert(slots_.size() < slots_.capacity());  // make_room came first
       slot = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
     }

@@ -47,12 +47,14 @@ void remove_or_defer(PhysicsContext& ctx, const DeferredRemoval& removal) {
 }  // namespace
 
 bool remove_body(PhysicsContext& ctx, int32_t id) {
-  BodyRecord& record = ctx.bodies[id];
-  if (!record.body) {
-    ctx.bodies.erase(id);
+  auto found = ctx.bodies.find(id);
+  if (found == ctx.bodies.end()) return false;
+  if (!found->second.body) {
+    // A record that a binding command made for an id without a body goes with the command.
+    ctx.bodies.erase(found);
     return false;
   }
-  remove_or_defer(ctx, {Kind::body, id, record.body});
+  remove_or_defer(ctx, {Kind::body, id, found->second.body});
   return true;
 }
 
