@@ -10,6 +10,7 @@
 #include "command/command_table.h"
 #include "host/float_control.h"
 #include "physics/object_caps.h"
+#include "physics/ode_allocator.h"
 #include "physics/physics_context.h"
 #include "physics/world.h"
 #include "protocol/command_call.h"
@@ -73,6 +74,7 @@ const CommandSpec* find_command(std::string_view text) {
 template <typename Run>
 const char* guarded(PhysicsContext& ctx, Run&& run) {
   try {
+    CountedAllocations counted;
     return run();
   } catch (const OdeFailure&) {
     ctx.broken = true;

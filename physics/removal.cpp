@@ -14,8 +14,9 @@ void remove_now(PhysicsContext& ctx, const DeferredRemoval& removal) {
   switch (removal.kind) {
     case Kind::body: {
       auto body = static_cast<dBodyID>(removal.object);
-      ctx.world_bodies.remove(body);
+      // ODE's destruction may run out of memory, and then leaves the body as it was.
       dBodyDestroy(body);
+      ctx.world_bodies.remove(body);
       auto found = ctx.bodies.find(removal.id);
       if (found != ctx.bodies.end() && found->second.body == body) ctx.bodies.erase(found);
       break;
