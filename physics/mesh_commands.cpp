@@ -17,13 +17,10 @@ void handle_load_trimesh(CommandCall& call) {
   std::string_view text = call.text;
   std::string_view mesh_text =
       text.size() > k_mesh_text_start ? text.substr(k_mesh_text_start) : std::string_view();
-  // The library outlives "init" (mesh ids stay valid for the process), so its cap counts every mesh
-  // the process has loaded.
+  // The cap counts the meshes of the current world: "init" retires the others.
   PhysicsContext& ctx = call.ctx;
-  size_t used = ctx.mesh_bytes, cap = ctx.limits.mesh_bytes;
-  int32_t id = load_mesh_text(ctx.meshes, mesh_text, used < cap ? cap - used : 0);
-  if (id >= 0) ctx.mesh_bytes += mesh_record_bytes(ctx.meshes.back());
-  call.reply_int(id);
+  size_t used = ctx.meshes.bytes(), cap = ctx.limits.mesh_bytes;
+  call.reply_int(load_mesh_text(ctx.meshes, mesh_text, used < cap ? cap - used : 0));
 }
 
 }  // namespace phys

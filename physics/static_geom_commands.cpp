@@ -32,11 +32,12 @@ void handle_create_geom_box(CommandCall& call) {
 void handle_create_geom_trimesh(CommandCall& call) {
   PhysicsContext& ctx = call.ctx;
   int32_t mesh_id = call.int_arg(2);
-  if (mesh_id < 0 || static_cast<size_t>(mesh_id) >= ctx.meshes.size()) {
-    call.reply(k_reply_not_found);
+  const MeshRecord* found = ctx.meshes.find(mesh_id);
+  if (!found) {
+    call.reply(k_reply_not_found);  // never loaded, or loaded before the world's "init"
     return;
   }
-  const MeshRecord& mesh = ctx.meshes[static_cast<size_t>(mesh_id)];
+  const MeshRecord& mesh = *found;
   if (!mesh_can_become_geom(mesh)) {
     call.reply(k_reply_bad_value);
     return;

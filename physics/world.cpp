@@ -68,9 +68,11 @@ void fill_contact_surface(dContact (&contacts)[8]) {
 namespace {
 
 // Everything a world leaves behind goes back to the state of a freshly loaded plug-in, but the
-// meshes, whose ids stay valid for the life of the process. Tables are replaced rather than
+// count of mesh ids, which are never given twice: the meshes themselves are retired, so that a
+// rematch loads and builds the same world as the first match. Tables are replaced rather than
 // cleared: a cleared hash table keeps its bucket count, and so the history of its sizes.
 void forget_previous_world(PhysicsContext& ctx) {
+  ctx.meshes.retire_all();
   ctx.bodies = BodyTable();
   ctx.geoms = GeomTable();
   ctx.rays = RayTable();
@@ -85,7 +87,6 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.last_contact = LastContact();
   ctx.ground = GroundGrid();
   ctx.mesh_geoms = std::unordered_map<dGeomID, uint64_t>();
-  ctx.first_world_mesh = ctx.meshes.size();
   ctx.deferred_removals = std::vector<DeferredRemoval>();
   ctx.broken = false;
 }

@@ -3,6 +3,7 @@
 // the command replies as it does when memory runs out and leaves the world as it was before it,
 // which a battery of commands then reads; "update" may instead leave the world broken, and says
 // so. Run in the sanitizer build, a freed object left in the world is a report.
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,12 @@ struct SweepCase {
   const char* reply;  // when memory suffices
   bool allocates = true;
 };
+
+// gtest names a case by its command.
+void PrintTo(const SweepCase& c, std::ostream* out) {
+  std::string_view command = c.command;
+  *out << command.substr(0, command.find('\n'));
+}
 
 // The replies a command gives when memory runs out.
 bool out_of_memory_reply(const std::string& reply) { return reply == "no memory" || reply == "-1"; }

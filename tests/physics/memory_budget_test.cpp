@@ -107,9 +107,10 @@ TEST_F(memory_budget, a_thousand_inits_over_a_populated_world_leave_the_heap_fla
 #ifdef PHYS_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
 #endif
-  std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1");
   auto populate = [&] {
     ok("init");
+    // Each world loads its mesh: "init" retires the meshes of the world before.
+    std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1");
     ok("build_ground 512 512 64");
     ok("create_geom_trimesh 1 " + mesh);
     for (int id = 1; id <= 20; ++id) {
