@@ -318,8 +318,8 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_
     // The room is checked before anything is reserved: the text is all the load holds until it
     // knows the mesh fits. The normal lines are read into a list of their own, which goes when the
     // load ends; it needs room as much as the vertices do.
-    size_t bytes = mesh_bytes_of(counts.vertices, counts.faces) +
-                   counts.vertex_normals * k_mesh_vertex_bytes;
+    size_t bytes =
+        mesh_bytes_of(counts.vertices, counts.faces) + counts.vertex_normals * k_mesh_vertex_bytes;
     if (bytes > byte_room || library.next_id() == std::numeric_limits<int32_t>::max()) {
       diagnostic(
           "[PHYSICS] load_trimesh failed: the mesh library is full (%u more bytes, room "

@@ -18,7 +18,8 @@ namespace phys {
 namespace {
 
 constexpr std::string_view k_mesh =
-    "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nf 1//1 3//1 2//1\nf 2//1 3//1 4//1";
+    "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nf 1//1 3//1 2//1\nf 2//1 3//1 "
+    "4//1";
 
 // A world with one of everything a command can make, its ids fixed: a ground, two static geoms,
 // three bodies of the three shapes, a joint, two rays, an ignore entry, a binding record and one
@@ -54,7 +55,9 @@ void build_scene(PluginSession& session) {
 // the tables beside the space, the world stepped on, then everything removed and stepped again.
 std::string battery(PluginSession& session) {
   std::string out;
-  auto ask = [&](const std::string& command) { out += command + " -> " + session.run(command) + "\n"; };
+  auto ask = [&](const std::string& command) {
+    out += command + " -> " + session.run(command) + "\n";
+  };
   auto read_world = [&] {
     for (int id = 1; id <= 5; ++id) {
       std::string n = std::to_string(id);

@@ -18,7 +18,8 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
   auto align = static_cast<std::size_t>(alignment);
   void* memory = nullptr;
   if (!phys::allocation_fails_now() &&
-      posix_memalign(&memory, align < sizeof(void*) ? sizeof(void*) : align, size ? size : 1) != 0) {
+      posix_memalign(&memory, align < sizeof(void*) ? sizeof(void*) : align, size ? size : 1) !=
+          0) {
     memory = nullptr;
   }
   if (!memory) throw std::bad_alloc();
