@@ -9,6 +9,7 @@
 
 #include "command/command_table.h"
 #include "host/float_control.h"
+#include "physics/memory_account.h"
 #include "physics/object_caps.h"
 #include "physics/ode_allocator.h"
 #include "physics/physics_context.h"
@@ -52,6 +53,7 @@ const char* refusal(const CommandSpec& spec, CommandCall& call) {
     if (!argument_ok(spec.args[i].kind, call, i + 1)) return k_reply_bad_value;
   }
   if (object_cap_reached(ctx, spec.makes)) return k_reply_no_memory;
+  if (!account_has_room(ctx, object_cost(spec.makes))) return k_reply_no_memory;
   return nullptr;
 }
 

@@ -1,5 +1,8 @@
 #include "physics/mesh_commands.h"
 
+#include <algorithm>
+
+#include "physics/memory_account.h"
 #include "physics/mesh_loader.h"
 #include "physics/physics_context.h"
 
@@ -17,10 +20,12 @@ void handle_load_trimesh(CommandCall& call) {
   std::string_view text = call.text;
   std::string_view mesh_text =
       text.size() > k_mesh_text_start ? text.substr(k_mesh_text_start) : std::string_view();
-  // The cap counts the meshes of the current world: "init" retires the others.
+  // The cap counts the meshes of the current world: "init" retires the others. The world's memory
+  // account must have the room too.
   PhysicsContext& ctx = call.ctx;
   size_t used = ctx.meshes.bytes(), cap = ctx.limits.mesh_bytes;
-  call.reply_int(load_mesh_text(ctx.meshes, mesh_text, used < cap ? cap - used : 0));
+  size_t room = std::min(used < cap ? cap - used : 0, account_room(ctx));
+  call.reply_int(load_mesh_text(ctx.meshes, mesh_text, room));
 }
 
 }  // namespace phys

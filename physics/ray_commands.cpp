@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics/lookups.h"
+#include "physics/memory_account.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
 #include "physics/table_slot.h"
@@ -31,7 +32,12 @@ dGeomID static_geom_arg(CommandCall& call) {
 }
 
 void add_ignored(CommandCall& call, dGeomID geom) {
-  if (geom) call.ctx.ray_ignore.push_back(geom);
+  if (!geom) return;
+  if (!account_has_room(call.ctx, account_cost::ignore_entry)) {
+    call.reply(k_reply_no_memory);
+    return;
+  }
+  call.ctx.ray_ignore.push_back(geom);
 }
 
 // Takes out the first entry for the geom; a geom that is not in the list changes nothing.

@@ -2,6 +2,7 @@
 
 #include "physics/geom_lifetime.h"
 #include "physics/lookups.h"
+#include "physics/memory_account.h"
 #include "physics/mesh_geom.h"
 #include "physics/removal.h"
 #include "physics/table_slot.h"
@@ -43,7 +44,8 @@ void handle_create_geom_trimesh(CommandCall& call) {
     return;
   }
   size_t triangles = mesh.face_normals.size();
-  if (ctx.trimesh_triangles + triangles > ctx.limits.trimesh_triangles) {
+  if (ctx.trimesh_triangles + triangles > ctx.limits.trimesh_triangles ||
+      !account_has_room(ctx, triangles * account_cost::trimesh_triangle)) {
     call.reply(k_reply_no_memory);
     return;
   }
