@@ -33,8 +33,8 @@ std::string grid_mesh(int columns, int rows) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       int a = r * (columns + 1) + c + 1, b = a + 1, d = a + columns + 1, e = d + 1;
-      int length = std::snprintf(line, sizeof line, "f %d//1 %d//1 %d//1\nf %d//1 %d//1 %d//1\n",
-                                 a, d, b, b, d, e);
+      int length = std::snprintf(line, sizeof line, "f %d//1 %d//1 %d//1\nf %d//1 %d//1 %d//1\n", a,
+                                 d, b, b, d, e);
       out.append(line, static_cast<size_t>(length));
     }
   }
@@ -61,7 +61,11 @@ void report_cost(benchmark::State& state, const CostCase& c) {
     double counted = static_cast<double>(account_bytes(scene.session->ctx) - account) / c.count;
     state.counters["heap_B"] = per_object;
     state.counters["account_B"] = counted;
-    if (counted < per_object) state.SkipWithError("the account counts less than the heap holds");
+    if (counted < per_object) {
+      std::string error = "the account counts " + std::to_string(counted) +
+                          " bytes, the heap holds " + std::to_string(per_object);
+      state.SkipWithError(error.c_str());
+    }
   }
 }
 
@@ -71,16 +75,24 @@ const std::string& mesh_20000() {
 }
 
 const CostCase k_cost_cases[] = {
-    {"body", 10000, {}, [](BenchSession& s, int i) { s.run("create_body " + n(i)); },
+    {"body",
+     10000,
+     {},
+     [](BenchSession& s, int i) { s.run("create_body " + n(i)); },
      account_cost::body},
     {"shape_box", 10000,
      [](BenchSession& s) {
        for (int i = 1; i <= 10000; ++i) s.run("create_body " + n(i));
      },
      [](BenchSession& s, int i) { s.run("set_shape_box " + n(i) + " 1 1 1"); }, account_cost::geom},
-    {"static_box", 10000, {}, [](BenchSession& s, int i) { s.run("create_geom_box " + n(i) + " 1 1 1"); },
+    {"static_box",
+     10000,
+     {},
+     [](BenchSession& s, int i) { s.run("create_geom_box " + n(i) + " 1 1 1"); },
      account_cost::geom},
-    {"ray", 10000, {},
+    {"ray",
+     10000,
+     {},
      [](BenchSession& s, int i) { s.run("create_ray " + n(i) + " 0 5 0 0 -1 0 10"); },
      account_cost::ray},
     {"joint", 10000,
@@ -89,18 +101,21 @@ const CostCase k_cost_cases[] = {
      },
      [](BenchSession& s, int i) { s.run("create_ball_joint " + n(i) + " " + n(i + 1)); },
      account_cost::joint},
-    {"trimesh_triangle", 50 * 20000,
-     [](BenchSession& s) { s.run(mesh_20000()); },
+    {"trimesh_triangle", 50 * 20000, [](BenchSession& s) { s.run(mesh_20000()); },
      [](BenchSession& s, int i) {
        if (i % 20000 == 0) s.run("create_geom_trimesh " + n(i / 20000) + " 0");
      },
      account_cost::trimesh_triangle},
-    {"ground_sample", 2049 * 2049, {},
+    {"ground_sample (and the ground)",
+     2049 * 2049,
+     {},
      [](BenchSession& s, int i) {
        if (i == 1) s.run("build_ground 2048 2048 1");
      },
      account_cost::ground_sample},
-    {"binding_record", 10000, {},
+    {"binding_record",
+     10000,
+     {},
      [](BenchSession& s, int i) { s.run("set_offset " + n(i) + " 1 1 1"); },
      account_cost::id_record},
 };
@@ -109,7 +124,9 @@ void account_costs(benchmark::State& state) {
   report_cost(state, k_cost_cases[state.range(0)]);
   state.SetLabel(k_cost_cases[state.range(0)].name);
 }
-BENCHMARK(account_costs)->DenseRange(0, std::size(k_cost_cases) - 1)->Iterations(1)
+BENCHMARK(account_costs)
+    ->DenseRange(0, std::size(k_cost_cases) - 1)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Every cap at once: a trimesh geom of a million triangles, the library full, a 4097 x 4097 ground

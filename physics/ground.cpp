@@ -44,7 +44,8 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
   // The new samples take the old ones' place in the account; a first ground adds a geom too.
   size_t samples = static_cast<size_t>(next.samples_x) * static_cast<size_t>(next.samples_y);
   size_t room = account_room(ctx) + ctx.ground.heights.size() * account_cost::ground_sample;
-  size_t needed = samples * account_cost::ground_sample + (ctx.ground.geom ? 0 : account_cost::geom);
+  size_t needed = samples * account_cost::ground_sample +
+                  (ctx.ground.geom ? 0 : account_cost::geom + account_cost::ground);
   if (needed > room) return GroundBuild::no_memory;
   if (!GetTerrainPlaneVertices(ctx, next)) return GroundBuild::no_memory;
   next.heights_hash = XXH3_64bits(next.heights.data(), next.heights.size() * sizeof(float));

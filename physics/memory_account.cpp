@@ -11,6 +11,7 @@ size_t account_bytes(const PhysicsContext& ctx) {
   return ctx.world_bodies.size() * body + (geoms - rays) * geom + rays * ray +
          ctx.joints.size() * joint + ctx.triggers.size() * callback +
          ctx.trimesh_triangles * trimesh_triangle + ctx.ground.heights.size() * ground_sample +
+         (ctx.ground.geom ? ground : 0) +
          (ctx.bodies.size() + ctx.geoms.size() + ctx.rays.size()) * id_record +
          ctx.ray_ignore.size() * ignore_entry + ctx.meshes.bytes();
 }

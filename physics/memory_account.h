@@ -15,17 +15,18 @@ namespace phys {
 struct PhysicsContext;
 
 // What each thing is counted for, in bytes: at least what it takes in the 64-bit build (ODE's
-// object with everything ODE allocates for it, and the plug-in's lists and tables), which takes
-// more than the 32-bit game's.
+// object with everything ODE allocates for it, and the plug-in's lists and tables of it), which
+// takes more than the 32-bit game's; bench/account_bench.cpp holds each against the heap.
 namespace account_cost {
-constexpr size_t body = 1024;            // dxBody, its auto-disable buffers, its world-list entry
-constexpr size_t geom = 384;             // a shape, static box or ground geom and its index entry
-constexpr size_t ray = 384;              // a ray geom and its index entry
-constexpr size_t joint = 640;            // a universal joint and its list entry
-constexpr size_t callback = 16;          // a collision callback registration
-constexpr size_t trimesh_triangle = 64;  // one triangle of a trimesh geom's own collision tree
+constexpr size_t body = 688;             // dxBody, its auto-disable buffers, its world-list entry
+constexpr size_t geom = 272;             // a shape, static box or ground geom and its index entry
+constexpr size_t ray = 256;              // a ray geom and its index entry
+constexpr size_t joint = 352;            // a universal joint and its list entry
+constexpr size_t callback = 4;           // a collision callback registration
+constexpr size_t trimesh_triangle = 48;  // one triangle of a trimesh geom's own collision tree
 constexpr size_t ground_sample = 4;      // one height of the terrain ground
-constexpr size_t id_record = 96;         // an id's entry in the body, geom or ray table
+constexpr size_t ground = 16384;         // the ground's heightfield data, besides its geom
+constexpr size_t id_record = 112;        // an id's entry in the body, geom or ray table
 constexpr size_t ignore_entry = 8;       // one entry of the ray ignore list
 }  // namespace account_cost
 

@@ -32,7 +32,7 @@ struct MeshRecord {
 // indices and a normal) and a fixed figure for the record.
 constexpr size_t k_mesh_vertex_bytes = 16;
 constexpr size_t k_mesh_triangle_bytes = 28;
-constexpr size_t k_mesh_record_bytes = 64;
+constexpr size_t k_mesh_record_bytes = 128;
 constexpr size_t mesh_bytes_of(size_t vertices, size_t triangles) {
   return k_mesh_record_bytes + vertices * k_mesh_vertex_bytes + triangles * k_mesh_triangle_bytes;
 }

@@ -45,7 +45,8 @@ void handle_create_geom_trimesh(CommandCall& call) {
   }
   size_t triangles = mesh.face_normals.size();
   if (ctx.trimesh_triangles + triangles > ctx.limits.trimesh_triangles ||
-      !account_has_room(ctx, triangles * account_cost::trimesh_triangle)) {
+      !account_has_room(
+          ctx, object_cost(WorldObject::geom) + triangles * account_cost::trimesh_triangle)) {
     call.reply(k_reply_no_memory);
     return;
   }

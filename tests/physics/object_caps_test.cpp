@@ -174,12 +174,12 @@ TEST_F(object_caps, the_budgets_grow_with_the_bodies_so_a_floor_of_boxes_keeps_i
 }
 
 // The library's cap counts the meshes of the current world, each for 16 bytes a vertex, 28 a
-// triangle and 64 for the record, and the normal lines it reads for 16 bytes each.
+// triangle and 128 for the record, and the normal lines it reads for 16 bytes each.
 TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_1) {
   const std::string mesh = "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1";
   ASSERT_EQ(run(mesh), "0");
   size_t one = ctx().meshes.bytes();
-  EXPECT_EQ(one, 64u + 3 * 16 + 28);
+  EXPECT_EQ(one, 128u + 3 * 16 + 28);
   ctx().limits.mesh_bytes = 2 * one + 16;  // the second load needs room for its normal line too
   EXPECT_EQ(run(mesh), "1");
   diagnostics();
