@@ -130,12 +130,13 @@ BENCHMARK(account_costs)
     ->Unit(benchmark::kMillisecond);
 
 // Every cap at once: a trimesh geom of a million triangles, the library full, a 4097 x 4097 ground
-// sampled every game unit, 10,000 bodies side by side touching on a floor, 10,000 joints chaining
-// them, 10,000 rays, static boxes up to 150,000 geoms and 256 callbacks; stepped five times.
+// sampled every game unit, 10,000 bodies side by side touching on a floor high above the ground,
+// 10,000 joints chaining them, 10,000 rays down onto them, static boxes up to 150,000 geoms and 256
+// callbacks; stepped five times.
 void every_cap_at_once(benchmark::State& state) {
   for (auto _ : state) {
-    mark_heap();
     size_t start = heap_in_use();
+    mark_heap();
     BenchSession scene;
     PhysicsContext& ctx = scene.session->ctx;
     std::string failure;
@@ -145,20 +146,22 @@ void every_cap_at_once(benchmark::State& state) {
     };
     scene.session->game.set_terrain(noise_terrain(64, 7));
     expect("build_ground 4096 4096 1", "ok");
-    std::string million = grid_mesh(1000, 500);
-    std::string mesh = scene.run(million);
-    expect("create_geom_trimesh 1 " + mesh, "ok");
+    // The mesh texts go before the heap is read: they are the game's, not the plug-in's.
+    expect("create_geom_trimesh 1 " + scene.run(grid_mesh(1000, 500)), "ok");
     // The rest of the library: one more mesh of what is left of its 48 MiB.
     size_t left = ctx.limits.mesh_bytes - ctx.meshes.bytes();
-    int rows = static_cast<int>((left - 64 - 200 * 16) / (199 * 2 * 28 + 200 * 16)) - 1;
-    scene.run(grid_mesh(199, rows));
+    int rows = static_cast<int>((left - k_mesh_record_bytes - 200 * 16) /
+                                (199 * 2 * k_mesh_triangle_bytes + 200 * 16)) -
+               1;
+    if (scene.run(grid_mesh(199, rows)) == "-1") failure = "the second mesh was refused";
     expect("create_geom_box 2 200 1 200", "ok");
-    expect("set_geom_position 2 0 -0.5 0", "ok");
+    expect("set_geom_position 2 0 99.5 0", "ok");
     for (int i = 1; i <= 10000; ++i) {
       expect("create_body " + n(i), "ok");
       expect("set_shape_box " + n(i) + " 1 1 1", "ok");
-      expect("set_position " + n(i) + " " + n(i % 100 - 50) + " 0.5 " + n(i / 100 - 50), "ok");
-      expect("create_ray " + n(i) + " " + n(i % 100 - 50) + " 5 " + n(i / 100 - 50) + " 0 -1 0 10",
+      expect("set_position " + n(i) + " " + n(i % 100 - 50) + " 100.5 " + n(i / 100 - 50), "ok");
+      expect("create_ray " + n(i) + " " + n(i % 100 - 50) + " 105 " + n(i / 100 - 50) +
+                 " 0 -1 0 10",
              "ok");
     }
     for (int i = 1; i < 10000; ++i) expect("create_ball_joint " + n(i) + " " + n(i + 1), "ok");
