@@ -12,7 +12,7 @@
 #include "bench/peak_memory.h"
 #include "physics/memory_account.h"
 #include "physics/physics_context.h"
-#include "tools/terrain_files.h"
+#include "tools/script/terrain_files.h"
 
 namespace phys {
 namespace {

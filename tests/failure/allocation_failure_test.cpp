@@ -12,7 +12,7 @@
 
 #include "physics/ode_allocator.h"
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 namespace phys {
 namespace {

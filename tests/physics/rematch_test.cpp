@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "text/diagnostics.h"
-#include "tools/plugin_session.h"
+#include "tools/physim/plugin_session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PHYS_TEST_SANITIZED 1
