@@ -246,6 +246,7 @@ void step_world(PhysicsContext& ctx, float step) {
   // The boxes of what the step moved, read now rather than by the first ray test after it; the
   // next collide pass finds them up to date and does not compute them again.
   ctx.ray_index.refresh();
+  release_step_memory_after_a_spike(ctx);
 }
 
 }  // namespace phys

@@ -2,6 +2,7 @@
 // stays within the plug-in's budget of 256 MiB, and objects made and removed again and again leave
 // the heap where it was. Sanitizer builds carry shadow memory and allocators of their own, so these
 // run in the plain builds only.
+#include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -60,6 +61,26 @@ TEST_F(memory_budget, eight_hundred_bodies_in_one_spot_step_within_256_mib) {
     step(3);
   });
   EXPECT_LT(peak, k_plugin_budget_kib) << peak << " KiB";
+}
+
+// A pile of 800 bodies in one spot makes ODE's step memory and the contact group grow to what its
+// steps need; once the pile is gone (its bodies set apart), the next step gives that back.
+TEST_F(memory_budget, the_step_memory_of_a_spike_goes_back_after_it) {
+#ifdef PHYS_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
+#endif
+  for (int id = 1; id <= 800; ++id) {
+    ok("create_body " + std::to_string(id));
+    ok("set_shape_box " + std::to_string(id) + " 1 1 1");
+  }
+  step(3);
+  size_t spike = heap_in_use();
+  for (int id = 1; id <= 800; ++id) {
+    ok("set_position " + std::to_string(id) + " " + std::to_string(id % 40 * 3) + " 50 " +
+       std::to_string(id / 40 * 3));
+  }
+  step(1);
+  EXPECT_LT(heap_in_use() + (8u << 20), spike) << spike << " bytes at the spike";
 }
 
 // Every kind of object that a command makes and another removes: after a first round has grown
