@@ -34,8 +34,8 @@ enum class GroundBuild : uint8_t { built, bad_value, no_memory };
 
 // Samples the terrain on the grid of width x depth game units with the given step, centred on
 // the game's origin, and makes it the world's ground in place of the previous one. With values
-// that make no usable grid (bad_value), or when the samples find no room (no_memory), the previous
-// ground stays as it was.
+// that make no usable grid (bad_value), or when the samples find no room in the memory account or
+// the heap (no_memory), the previous ground stays as it was.
 GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float step);
 
 // Takes one terrain height per grid position, the outer loop along game X from -width/2 upwards
