@@ -10,6 +10,7 @@
 
 #include "bench/bench_session.h"
 #include "bench/peak_memory.h"
+#include "command/dispatch.h"
 #include "physics/memory_account.h"
 #include "physics/physics_context.h"
 #include "tools/script/terrain_files.h"
@@ -129,6 +130,24 @@ BENCHMARK(account_costs)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A mesh text of 160 MB, far beyond the library's room: the load counts its lines and refuses it
+// before it keeps anything, so the heap grows by nothing but the reply while it reads.
+void refused_mesh_text_peak(benchmark::State& state) {
+  std::string text = grid_mesh(1560, 1400);
+  for (auto _ : state) {
+    BenchSession scene;
+    mark_heap();
+    // Straight to the dispatcher: the host string of a command is the game's copy of the text.
+    HostHandle reply = dispatch_command(scene.session->ctx, text);
+    state.counters["peak_MiB"] = static_cast<double>(peak_growth()) / (1 << 20);
+    state.counters["text_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+    if (std::string(scene.session->game.string_text(reply)) != "-1") {
+      state.SkipWithError("the mesh loaded");
+    }
+  }
+}
+BENCHMARK(refused_mesh_text_peak)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Every cap at once: a trimesh geom of a million triangles, the library full, a 4097 x 4097 ground
 // sampled every game unit, 10,000 bodies side by side touching on a floor high above the ground,
 // 10,000 joints chaining them, 10,000 rays down onto them, static boxes up to 150,000 geoms and 256
@@ -160,9 +179,9 @@ void every_cap_at_once(benchmark::State& state) {
       expect("create_body " + n(i), "ok");
       expect("set_shape_box " + n(i) + " 1 1 1", "ok");
       expect("set_position " + n(i) + " " + n(i % 100 - 50) + " 100.5 " + n(i / 100 - 50), "ok");
-      expect("create_ray " + n(i) + " " + n(i % 100 - 50) + " 105 " + n(i / 100 - 50) +
-                 " 0 -1 0 10",
-             "ok");
+      expect(
+          "create_ray " + n(i) + " " + n(i % 100 - 50) + " 105 " + n(i / 100 - 50) + " 0 -1 0 10",
+          "ok");
     }
     for (int i = 1; i < 10000; ++i) expect("create_ball_joint " + n(i) + " " + n(i + 1), "ok");
     expect("create_ball_joint 10000 -1", "ok");
