@@ -109,14 +109,27 @@ bool init_world(PhysicsContext& ctx) {
   // worlds and dCloseODE: every world starts from the seed of a fresh process.
   dRandSetSeed(0);
 
-  ctx.world = dWorldCreate();
-  ctx.space = dHashSpaceCreate(nullptr);
+  // The world's three objects are made before any is kept, so that memory running out leaves no
+  // world half made (nor one the next "init" would not release).
+  dWorldID world = nullptr;
+  dSpaceID space = nullptr;
+  try {
+    world = dWorldCreate();
+    space = dHashSpaceCreate(nullptr);
+    ctx.contact_group = dJointGroupCreate(0);
+  } catch (...) {
+    if (space) dSpaceDestroy(space);
+    if (world) dWorldDestroy(world);
+    dCloseODE();
+    throw;
+  }
+  ctx.world = world;
+  ctx.space = space;
   // Static scenery never pairs with static scenery (the near callback would drop the pair), and
   // a step that met a pile once does not keep its buffers for the rest of the match.
   dHashSpaceSetFixedApart(ctx.space, 1);
   dHashSpaceSetBufferLimit(ctx.space, k_space_buffer_bytes);
   ctx.ray_index.attach(ctx.space);
-  ctx.contact_group = dJointGroupCreate(0);
   dWorldSetGravity(ctx.world, 0, -9.8f, 0);
   dWorldSetLinearDamping(ctx.world, 0.01f);
   dWorldSetAngularDamping(ctx.world, 0.01f);

@@ -97,6 +97,9 @@ struct SweepCase {
   const char* command;
   const char* reply;  // when memory suffices
   bool allocates = true;
+  // "init" lets the old world go before it makes the new one: when memory runs out there is
+  // no world to keep, only the next "init" to work.
+  bool replaces_world = false;
 };
 
 // gtest names a case by its command.
@@ -153,6 +156,8 @@ TEST_P(allocation_failures, leave_the_world_as_it_was) {
     ++failures;
     if (reply == c.reply) {
       EXPECT_EQ(battery(session), after) << "the command went on without the allocation";
+    } else if (c.replaces_world) {
+      EXPECT_TRUE(out_of_memory_reply(reply) || reply == "ode failed") << reply;
     } else if (session.ctx.broken) {
       // Only the step's own failures break the world, and they say so.
       EXPECT_EQ(std::string_view(c.command).substr(0, 6), "update") << reply;
@@ -198,6 +203,7 @@ const SweepCase k_cases[] = {
     {"set_offset 6 1 1 1", "ok"},
     {"test_ray_against_world 1", "0.000000 0.992033 0.000000"},
     {"update 0.02", "ok"},
+    {"init", "ok", true, true},
 };
 
 std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
