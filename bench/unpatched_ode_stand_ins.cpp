@@ -5,7 +5,8 @@
 // no ray, and nothing else in the plug-in reads the index. The space's geom list, which every
 // update's bound check walks, is made from ODE's own getters, so that both programs do that work.
 // Fixed scenery is not kept apart, the collide pass runs to its end, the ground has no block
-// bounds, and buffers are kept: Debian's ODE as it comes.
+// bounds, and buffers are kept: Debian's ODE as it comes. A frozen body's rotation is not locked
+// in the solver there (that program freezes no body).
 #include <ode/ode.h>
 
 void dHashSpaceSetFixedApart(dSpaceID, int) {}
@@ -19,6 +20,8 @@ void dSpaceSetObserver(dSpaceID, dSpaceObserverFn*, void*) {}
 void dGeomSetObserverTag(dGeomID, unsigned) {}
 unsigned dGeomGetObserverTag(dGeomID) { return 0; }
 int dSpacePairPasses(dGeomID, dGeomID) { return 1; }
+void dBodySetRotationLocked(dBodyID, int) {}
+int dBodyGetRotationLocked(dBodyID) { return 0; }
 
 int dSpaceListGeoms(dSpaceID space, int first, dSpaceGeomEntry* entries, int max) {
   int written = 0;

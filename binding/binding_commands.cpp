@@ -1,6 +1,7 @@
 #include "binding/binding_commands.h"
 
 #include "binding/find_bone.h"
+#include "binding/host_model.h"
 #include "binding/sync_bound_bodies.h"
 #include "physics/memory_account.h"
 #include "physics/physics_context.h"
@@ -47,8 +48,10 @@ void handle_set_root_bone(CommandCall& call) {
   BodyRecord& record = *found;
   int32_t which;
   record.root_bone = find_bone(call.ctx.host, record.unit, call.text_arg(2), &which);
+  record.root_bone_model = host_model_record(call.ctx.host, record.unit);
   if (which == k_neither_table) {
     record.root_bone = 0;
+    record.root_bone_model = 0;
     call.reply(k_reply_not_found);
   }
 }

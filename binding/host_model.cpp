@@ -50,13 +50,16 @@ int64_t named_bone_count(HostAddress model) {
 
 }  // namespace
 
-HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone) {
+HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone,
+                                HostAddress named_in_model) {
   HostAddress model = host_model_record(host, unit);
   HostAddress transforms = follow(model, k_model_transforms);
-  if (transforms == 0) return 0;
-  // A bone index chosen on another unit's model (the record's unit changed after
-  // "set_root_bone") may lie past this model's transforms: such an index names no bone here.
-  if (bone < 0 || bone >= named_bone_count(model)) return 0;
+  if (transforms == 0 || bone < 0) return 0;
+  // The model's own tables are trusted to name bones it has, whatever their number (a model need
+  // not name every bone). An index named by another model (the record's unit changed after
+  // "set_root_bone") may lie past this model's transforms; it is taken only below the number of
+  // bones this model names.
+  if (named_in_model != 0 && named_in_model != model && bone >= named_bone_count(model)) return 0;
   // 32-bit address arithmetic, as the game computes it.
   return transforms + static_cast<uint32_t>(bone) * k_transform_size;
 }

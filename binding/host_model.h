@@ -44,8 +44,11 @@ bool host_name_tables_field(const HostApi& host, HostHandle unit, uint32_t offse
 // link is missing.
 bool host_name_table(const HostApi& host, HostHandle unit, uint32_t offset, HostAddress* table);
 
-// The address of the unit's BoneTransform at `bone`, or 0 when a link is missing or the model
-// names fewer bones than `bone` + 1 in its two name tables.
-HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone);
+// The address of the unit's BoneTransform at `bone`, or 0 when a link is missing or `bone` is
+// negative. `named_in_model` is the HostModelRecord whose name tables gave the index, or 0 for one
+// of the unit's own: an index from another model is also refused when the unit's model names
+// fewer bones than `bone` + 1 in its two name tables.
+HostAddress host_bone_transform(const HostApi& host, HostHandle unit, int32_t bone,
+                                HostAddress named_in_model = 0);
 
 }  // namespace phys

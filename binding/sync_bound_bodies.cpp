@@ -46,11 +46,12 @@ float height_above_ground(const PhysicsContext& ctx, const BodyRecord& record,
 }
 
 // Writes the height and rotation into the bone, and its game X and Y too when `with_position`.
-// The bone index k_no_bone (a name that was not found) writes nothing.
+// The bone index k_no_bone (a name that was not found) writes nothing; `named_in_model` is the
+// model that named the index (0 for the unit's own), as host_bone_transform takes it.
 void write_bone(const PhysicsContext& ctx, HostHandle unit, int32_t bone, const GamePose& pose,
-                bool with_position) {
+                bool with_position, HostAddress named_in_model = 0) {
   if (bone == k_no_bone) return;
-  HostAddress transform = host_bone_transform(ctx.host, unit, bone);
+  HostAddress transform = host_bone_transform(ctx.host, unit, bone, named_in_model);
   if (transform == 0) return;
   if (with_position) {
     host_write_f32(transform + k_transform_x, pose.x);
@@ -93,7 +94,7 @@ bool sync_unit(PhysicsContext& ctx, BodyRecord& record) {
     ctx.host.host_unit_set_y(record.unit, &y);
   }
   pose.height = height_above_ground(ctx, record, p, pose);
-  write_bone(ctx, record.unit, record.root_bone, pose, false);
+  write_bone(ctx, record.unit, record.root_bone, pose, false, record.root_bone_model);
   return true;
 }
 

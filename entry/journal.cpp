@@ -345,15 +345,17 @@ bool start_journal(HostApi& host, const char* path, uint64_t limit) {
   append_decimal(j.buffer, k_journal_version);
   j.buffer += '\n';
   write_out(true);
-  host.host_string_to_text = journal_string_to_text;
-  host.host_text_to_string = journal_text_to_string;
-  host.host_handle_to_object = journal_handle_to_object;
-  host.host_location_create = journal_location_create;
-  host.host_location_move = journal_location_move;
-  host.host_location_get_z = journal_location_get_z;
-  host.host_unit_set_x = journal_unit_set_x;
-  host.host_unit_set_y = journal_unit_set_y;
-  host.host_callback_run = journal_callback_run;
+  HostApi wrapped = host;
+  wrapped.host_string_to_text = journal_string_to_text;
+  wrapped.host_text_to_string = journal_text_to_string;
+  wrapped.host_handle_to_object = journal_handle_to_object;
+  wrapped.host_location_create = journal_location_create;
+  wrapped.host_location_move = journal_location_move;
+  wrapped.host_location_get_z = journal_location_get_z;
+  wrapped.host_unit_set_x = journal_unit_set_x;
+  wrapped.host_unit_set_y = journal_unit_set_y;
+  wrapped.host_callback_run = journal_callback_run;
+  take_host_operations(host, wrapped);
   set_host_memory_tap(&k_journal_tap);
   return j.writing;
 }

@@ -84,7 +84,7 @@ void check_print(double value) {
   if (length > phys::k_real_text_max) __builtin_trap();
   ours[length] = '\0';
   char theirs[400];
-  std::snprintf(theirs, sizeof theirs, "%f", value == 0 ? 0.0 : value);
+  std::snprintf(theirs, sizeof theirs, "%f", value);
   check(std::strcmp(ours, theirs) == 0, "print_real", theirs);
 }
 

@@ -80,6 +80,20 @@ constexpr uint32_t host_offset(HostOperation operation) {
 // Fills every member from the module base.
 HostApi make_host_api(uintptr_t base);
 
+// Puts `from`'s host operations into `into`, the module base and the two trampolines kept: how a
+// journal or a replay takes the operations over, and gives them back.
+inline void take_host_operations(HostApi& into, const HostApi& from) {
+  into.host_string_to_text = from.host_string_to_text;
+  into.host_text_to_string = from.host_text_to_string;
+  into.host_handle_to_object = from.host_handle_to_object;
+  into.host_location_create = from.host_location_create;
+  into.host_location_move = from.host_location_move;
+  into.host_location_get_z = from.host_location_get_z;
+  into.host_unit_set_x = from.host_unit_set_x;
+  into.host_unit_set_y = from.host_unit_set_y;
+  into.host_callback_run = from.host_callback_run;
+}
+
 // The text of a host string as the hook reads it: "Null" for the handle 0.
 const char* host_text_of(const HostApi& host, HostHandle string);
 

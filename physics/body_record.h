@@ -18,6 +18,9 @@ struct BodyRecord {
   dGeomID geom = nullptr;
   HostHandle unit = 0;
   int32_t root_bone = 0;
+  // The model whose name tables gave root_bone, or 0 while it is bone 0 by default; a root bone
+  // kept when the record moves to another unit is checked against that unit's model.
+  HostAddress root_bone_model = 0;
   int32_t bound = 0;
   int32_t bind_mode = 0;
   int32_t bone = 0;

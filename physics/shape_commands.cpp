@@ -124,14 +124,16 @@ void handle_set_mass_sphere(CommandCall& call) {
   set_mass(call, mass);
 }
 
-// The per-step synchronisation resets a frozen body's orientation; here only the flag and the
-// angular speed limit are set.
+// A frozen body's rotation is locked inside the solver as well (ODE's rotation lock): the normals
+// of its contacts hold it up without turning it, so uneven contacts leave no turn for the speed
+// limit to throw away and no slide with it; the per-step synchronisation resets its orientation.
 void handle_freeze_rotations(CommandCall& call) {
   BodyRecord* record = body_arg(call);
   if (!record) return;
   record->freeze_rotation = call.int_arg(2) != 0;
   call.ctx.bodies.note_decorated();
   dBodySetMaxAngularSpeed(record->body, record->freeze_rotation ? 0 : k_unfrozen_max_angular_speed);
+  dBodySetRotationLocked(record->body, record->freeze_rotation ? 1 : 0);
   note_body_settings(call.ctx, record->body);
   diagnostic("[PHYSICS] freezerot %d\n", record->freeze_rotation ? 1 : 0);
 }

@@ -29,12 +29,15 @@ constexpr bool is_checked(ArgKind kind) {
 // The world bound: far beyond any map, far below where ODE's hash space gives up.
 constexpr float k_world_bound = 100000.0f;
 constexpr float k_speed_bound = 1000000.0f;
-// The steps and masses that ODE's solver turns into finite states, with a wide margin (swept in
-// tests/physics/ranges_test.cpp; docs/RELIABILITY.md gives the figures).
+// The steps and masses that ODE's solver turns into finite states. What breaks is the product of
+// a step and a mass: from 1e17 on ODE's impulses and the speeds they give leave the float range
+// (swept in tests/physics/ranges_test.cpp; docs/RELIABILITY.md gives the figures). The upper ends
+// keep that product two powers of ten below; what flies away short of it, the world bound holds.
+// How well contacts hold is no part of it: long steps and heavy bodies sink through floors first.
 constexpr float k_min_step = 1e-6f;
-constexpr float k_max_step = 1.0f;
+constexpr float k_max_step = 1000.0f;
 constexpr float k_min_mass = 1e-6f;
-constexpr float k_max_mass = 1e6f;
+constexpr float k_max_mass = 1e12f;
 
 struct ArgSpec {
   ArgKind kind;

@@ -248,7 +248,6 @@ double parse_double(std::string_view text, size_t* consumed) {
 }
 
 size_t print_real(double value, char* out) {
-  if (value == 0) value = 0;  // -0 prints as 0.000000
   char* p = out;
   double magnitude = std::fabs(value);
   const bool is_float = static_cast<double>(static_cast<float>(value)) == value;  // false for NaN
@@ -266,7 +265,7 @@ size_t print_real(double value, char* out) {
       micro = 0;
       ++whole;
     }
-    if (value < 0) *p++ = '-';
+    if (std::signbit(value)) *p++ = '-';  // -0 too, as printf gives it
     p = write_decimal(static_cast<uint32_t>(whole), p);
     *p++ = '.';
     write_digits(static_cast<uint32_t>(micro), 6, p);
@@ -274,7 +273,7 @@ size_t print_real(double value, char* out) {
   }
   if (is_float && magnitude <= std::numeric_limits<float>::max()) {
     // From 2^24 on a float is a whole number; it is printed digit for digit.
-    if (value < 0) *p++ = '-';
+    if (std::signbit(value)) *p++ = '-';  // -0 too, as printf gives it
     p = write_whole_float(static_cast<float>(magnitude), p);
     std::memcpy(p, ".000000", 7);
     return static_cast<size_t>(p + 7 - out);

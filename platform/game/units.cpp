@@ -35,15 +35,25 @@ void put_u32(HostArena& arena, uint32_t address, uint32_t value) {
   std::memcpy(arena.pointer(address), &value, sizeof value);
 }
 
-// Writes one name table and returns its address; bone indices count on from `first_index`.
+// The names of a table that get an entry: an empty name is a bone without one.
+uint32_t named_count(const std::vector<std::string>& names) {
+  uint32_t count = 0;
+  for (const std::string& name : names) count += name.empty() ? 0 : 1;
+  return count;
+}
+
+// Writes one name table and returns its address; bone indices count on from `first_index`, over
+// the unnamed bones too, so the indices of a table with unnamed bones go past its entry count.
 uint32_t make_name_table(HostArena& arena, const std::vector<std::string>& names,
                          uint32_t entry_size, int32_t first_index) {
-  uint32_t table = arena.allocate(entry_size * names.size());
+  uint32_t table = arena.allocate(entry_size * named_count(names));
+  uint32_t entry = table;
   for (size_t i = 0; i < names.size(); ++i) {
-    uint32_t entry = table + static_cast<uint32_t>(i) * entry_size;
+    if (names[i].empty()) continue;
     std::memcpy(arena.pointer(entry + k_entry_name), names[i].data(), names[i].size());
     put_u32(arena, entry + k_entry_index,
             static_cast<uint32_t>(first_index + static_cast<int32_t>(i)));
+    entry += entry_size;
   }
   return table;
 }
@@ -90,9 +100,9 @@ const UnitRecords& Units::add(Handle handle, float x, float y,
   put_u32(arena_, r.model + k_model_name_tables, r.name_tables);
   put_u32(arena_, r.model + k_model_transforms, r.transforms);
   put_u32(arena_, r.name_tables + k_second_table, r.second_names);
-  put_u32(arena_, r.name_tables + k_second_count, static_cast<uint32_t>(second.size()));
+  put_u32(arena_, r.name_tables + k_second_count, named_count(second));
   put_u32(arena_, r.name_tables + k_first_table, r.first_names);
-  put_u32(arena_, r.name_tables + k_first_count, static_cast<uint32_t>(first.size()));
+  put_u32(arena_, r.name_tables + k_first_count, named_count(first));
 
   Unit& stored = units_[handle] = std::move(unit);
   return stored.records;

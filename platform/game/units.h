@@ -52,9 +52,11 @@ class Units {
   explicit Units(HostArena& arena) : arena_(arena) {}
 
   // Makes the unit with this handle at game (x, y), replacing one that had the handle. Its bones
-  // are numbered in the order named: the first table's names, then the second's. With no second
-  // names the model has no second table. Throws std::invalid_argument for the handle 0, a model
-  // without any bone name, or a name that does not fit a name entry.
+  // are numbered in the order named: the first table's names, then the second's. An empty name
+  // is a bone with a transform but no name entry (a model need not name every bone), so the
+  // indices named may go past the number of names. With no second names the model has no second
+  // table. Throws std::invalid_argument for the handle 0, a model without any bone name, or a
+  // name that does not fit a name entry.
   const UnitRecords& add(Handle handle, float x, float y, const std::vector<std::string>& first,
                          const std::vector<std::string>& second);
   // The unit's handle names nothing from now on; its records stay where they are.

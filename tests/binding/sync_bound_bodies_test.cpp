@@ -155,6 +155,73 @@ TEST_F(sync_bound_bodies_test, a_root_bone_from_another_model_is_not_written_pas
   EXPECT_FLOAT_EQ(game().units().find(8)->x, 128) << "the unit itself is still placed";
 }
 
+// A model need not name every bone, so the indices its tables name may go past the number of
+// names; those are its own bones and are written. Only a root bone kept from another unit's model
+// is held to the number of bones the new model names, the one check that can tell it lies past
+// that model's transforms.
+TEST_F(sync_bound_bodies_test, a_models_own_bones_past_its_name_count_are_written) {
+  // Root at 0, Hand at 3: two names, four transforms.
+  const std::vector<std::string> sparse = {"Root", "", "", "Hand"};
+  add_unit(k_unit, sparse);
+  add_unit(8, sparse);
+  make_body(1, "0 1 0");
+  ok("assign_unit 1 7");
+  ok("set_root_bone 1 Hand");
+  make_body(2, "1 0.5 2");
+  ok("assign_body_to_bone 2 8 Hand");
+  sync();
+  EXPECT_FLOAT_EQ(bone(k_unit, "Hand").z, 128) << "unit mode's root bone";
+  EXPECT_EQ(bone(k_unit, "Root").z, 0);
+  EXPECT_FLOAT_EQ(bone(8, "Hand").x, 128) << "bone mode";
+  EXPECT_FLOAT_EQ(bone(8, "Hand").z, 64) << "bone mode";
+}
+
+TEST_F(sync_bound_bodies_test, a_root_bone_kept_from_another_model_is_held_to_its_name_count) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first_model, second_model;
+    const char* root;
+    uint32_t index;  // the root bone's index
+    bool written;    // into the second unit's bone at that index
+  };
+  const Case cases[] = {
+      {"an index below the second model's name count",
+       {"Root", "Chest"},
+       {"Root", "Arm"},
+       "Chest",
+       1,
+       true},
+      {"an index past it, although the second model has that bone",
+       {"Root", "", "", "Hand"},
+       {"Root", "", "", "Hand"},
+       "Hand",
+       3,
+       false},
+      {"an index past it, of a model with fewer bones",
+       {"Root", "", "", "Hand"},
+       {"Root", "Arm"},
+       "Hand",
+       3,
+       false},
+  };
+  for (const Case& c : cases) {
+    add_unit(k_unit, c.first_model);
+    const game::UnitRecords second = add_unit(8, c.second_model);
+    make_body(1, "1 1 0");
+    ok("assign_unit 1 7");
+    ok("set_root_bone 1 " + std::string(c.root));
+    ok("assign_unit 1 8");
+    std::vector<uint8_t> before = bytes(second.transforms + c.index * 80, 80);
+    sync();
+    if (c.written) {
+      EXPECT_NE(bytes(second.transforms + c.index * 80, 80), before) << c.what;
+    } else {
+      EXPECT_EQ(bytes(second.transforms + c.index * 80, 80), before) << c.what;
+    }
+    EXPECT_FLOAT_EQ(game().units().find(8)->x, 128) << c.what << ": the unit is still placed";
+  }
+}
+
 // A unit-bound body at rest costs no host call and keeps its rotation even when frozen; the
 // distance is measured in three dimensions from where the unit was last placed.
 TEST_F(sync_bound_bodies_test, a_unit_bound_body_that_moved_0_001_or_less_is_left_alone) {

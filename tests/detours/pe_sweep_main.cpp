@@ -66,6 +66,13 @@ int hex_digit(char c) {
     return -1;
 }
 
+bool is_prefix_name(const std::string& m) {
+    static const char* const names[] = {"cs",     "ds",     "es",   "ss",     "fs",    "gs",
+                                        "data16", "addr16", "lock", "repz",   "repnz", "rep",
+                                        "repe",   "repne",  "bnd",  "notrack"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return m == n; });
+}
+
 // Reads "  addr:\tbb bb ...\tmnemonic operands" into `out`; false for any other line.
 bool parse_line(const char* line, Listed& out) {
     const char* p = line;
@@ -90,21 +97,20 @@ bool parse_line(const char* line, Listed& out) {
     }
     if (*p != '\t' || out.bytes.empty()) return false;
     ++p;
-    const char* m = p;
-    while (*p != '\0' && *p != ' ' && *p != '\n') ++p;
-    out.mnemonic.assign(m, p);
-    while (*p == ' ') ++p;
-    const char* o = p;
-    while (*p != '\0' && *p != '\n' && *p != ' ') ++p;
-    out.operands.assign(o, p);
+    const auto word = [&p] {
+        while (*p == ' ') ++p;
+        const char* start = p;
+        while (*p != '\0' && *p != '\n' && *p != ' ') ++p;
+        return std::string(start, p);
+    };
+    out.mnemonic = word();
+    out.operands = word();
+    // A prefix written on the instruction's line ("fs jle 6191db"): the mnemonic follows it.
+    while (is_prefix_name(out.mnemonic) && !out.operands.empty()) {
+        out.mnemonic = out.operands;
+        out.operands = word();
+    }
     return true;
-}
-
-bool is_prefix_name(const std::string& m) {
-    static const char* const names[] = {"cs",     "ds",     "es",   "ss",     "fs",    "gs",
-                                        "data16", "addr16", "lock", "repz",   "repnz", "rep",
-                                        "repe",   "repne",  "bnd",  "notrack"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return m == n; });
 }
 
 // objdump's view of a relative branch: a mnemonic of the family and a bare hex destination.

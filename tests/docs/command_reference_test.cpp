@@ -70,7 +70,7 @@ TEST(command_reference, the_check_finds_each_kind_of_drift) {
   const Case cases[] = {
       {"a stale block",
        [&](std::string& t) {
-         replace_first(t, "finite, from 0.000001 to 1 |", "finite |", update_block);
+         replace_first(t, "finite, from 0.000001 to 1000 |", "finite |", update_block);
        },
        "block 'update' differs"},
       {"a stale index",

@@ -55,9 +55,9 @@ const DocExample k_examples[] = {
     {"`set_position 7 1 2 3` → \"ok\"; then `get_position 7` → \"1.000000 2.000000 3.000000\"",
      {"create_body 7", "set_position 7 1 2 3", "get_position 7"},
      "1.000000 2.000000 3.000000"},
-    {"`set_rotation 7 0 0 0.5` → \"ok\"; then `get_rotation 7` → \"0.877583 0.479426 0.000000\"",
+    {"`set_rotation 7 0 0 0.5` → \"ok\"; then `get_rotation 7` → \"0.877583 0.479426 -0.000000\"",
      {"create_body 7", "set_rotation 7 0 0 0.5", "get_rotation 7"},
-     "0.877583 0.479426 0.000000"},
+     "0.877583 0.479426 -0.000000"},
     {"`set_linear_vel 7 4 -5 6` → \"ok\"; then `get_linear_velocity 7` → \"4.000000 -5.000000 "
      "6.000000\"",
      {"create_body 7", "set_linear_vel 7 4 -5 6", "get_linear_velocity 7"},

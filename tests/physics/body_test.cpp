@@ -36,7 +36,8 @@ TEST_F(bodies, a_new_body_answers_zeros_and_the_identity_row) {
 TEST_F(bodies, values_set_are_read_back_unscaled) {
   ok("create_body 1");
   // get_rotation answers the first row of the matrix: (cos psi cos theta, sin psi cos theta,
-  // -sin theta), so a turn by psi and one by theta give different rows.
+  // -sin theta), so a turn by psi and one by theta give different rows; -sin 0 is an exact -0,
+  // which prints with its sign as printf prints it, and so does a -0 set by a script.
   const struct {
     const char* set;
     const char* get;
@@ -45,11 +46,13 @@ TEST_F(bodies, values_set_are_read_back_unscaled) {
       {"set_position 1 1 2 3", "get_position 1", "1.000000 2.000000 3.000000"},
       {"set_position 1 -0.5 100000 -100000", "get_position 1",
        "-0.500000 100000.000000 -100000.000000"},
+      {"set_position 1 -0 0 -0", "get_position 1", "-0.000000 0.000000 -0.000000"},
       {"set_linear_vel 1 4 -5 6", "get_linear_velocity 1", "4.000000 -5.000000 6.000000"},
-      {"set_rotation 1 0 0 0", "get_rotation 1", "1.000000 0.000000 0.000000"},
-      {"set_rotation 1 0 0 0.5", "get_rotation 1", "0.877583 0.479426 0.000000"},
+      {"set_linear_vel 1 0 -0 0", "get_linear_velocity 1", "0.000000 -0.000000 0.000000"},
+      {"set_rotation 1 0 0 0", "get_rotation 1", "1.000000 0.000000 -0.000000"},
+      {"set_rotation 1 0 0 0.5", "get_rotation 1", "0.877583 0.479426 -0.000000"},
       {"set_rotation 1 0 0.5 0", "get_rotation 1", "0.877583 0.000000 -0.479426"},
-      {"set_rotation 1 0.5 0 0", "get_rotation 1", "1.000000 0.000000 0.000000"},
+      {"set_rotation 1 0.5 0 0", "get_rotation 1", "1.000000 0.000000 -0.000000"},
   };
   for (const auto& c : cases) {
     ok(c.set);

@@ -1,6 +1,9 @@
 // The accepted ranges of the step and of masses, found by sweeping each value through scenes that
 // put ODE's solver under strain: inside the ranges the world stays finite without the bound pass
-// ever having to put a body back; outside them the command is refused and changes nothing.
+// ever having to put a body back (bodies that fly away are held by the world bound); the upper
+// ends sit two powers of ten below the first values that make ODE's state non-finite, which the
+// sweep shows by stepping past the command's check; outside the ranges the command is refused and
+// changes nothing.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/world.h"
 #include "protocol/arguments.h"
 #include "tests/physics/body_fixture.h"
 
@@ -72,6 +76,29 @@ class ranges : public BodyTest {
       EXPECT_TRUE(dBodyIsEnabled(body(id)) || lines.find("bound") != std::string::npos) << what;
     }
   }
+
+  // Gives the four strained bodies the mass, past the command's check.
+  void set_masses_directly(float mass) {
+    const struct {
+      int id;
+      float side;
+    } boxes[] = {{2, 1}, {6, 0.01f}, {8, 100}};
+    dMass m;
+    for (const auto& box : boxes) {
+      dMassSetBoxTotal(&m, mass, box.side, box.side, box.side);
+      dBodySetMass(body(box.id), &m);
+    }
+    dMassSetSphereTotal(&m, mass, 0.5f);
+    dBodySetMass(body(4), &m);
+  }
+
+  // Steps the scene past the command's check and tells whether the last line had to put a body
+  // back that had lost its finite state.
+  bool turns_non_finite(int steps, float step_size) {
+    diagnostics();
+    for (int i = 0; i < steps; ++i) step_world(ctx(), step_size);
+    return diagnostics().find("lost its finite state") != std::string::npos;
+  }
 };
 
 TEST_F(ranges, every_step_of_the_accepted_range_keeps_the_world_finite) {
@@ -81,6 +108,50 @@ TEST_F(ranges, every_step_of_the_accepted_range_keeps_the_world_finite) {
     step(20);
     expect_finite_after(20, text(size), "step " + text(size));
   }
+}
+
+TEST_F(ranges, the_longest_step_with_the_heaviest_bodies_keeps_the_world_finite) {
+  ok("init");
+  build();
+  step(20);
+  std::string m = text(k_max_mass);
+  ok("set_mass_box 2 " + m + " 1 1 1");
+  ok("set_mass_sphere 4 0.5 " + m);
+  ok("set_mass_box 6 " + m + " 0.01 0.01 0.01");
+  ok("set_mass_box 8 " + m + " 100 100 100");
+  expect_finite_after(20, text(k_max_step), "step and mass at their limits");
+}
+
+// Why the upper ends sit where they do: what breaks is the product of the step and the mass (ODE's
+// impulses and the speeds they give leave the float range), from 1e17 on in this scene. At both
+// limits together, ten times either one still keeps it finite; a hundred times either one no
+// longer does, and the last line has to put bodies back.
+TEST_F(ranges, a_hundred_times_the_longest_step_or_the_heaviest_mass_turns_the_world_non_finite) {
+  const struct {
+    float step_factor, mass_factor;
+    bool breaks;
+  } cases[] = {{1, 1, false}, {10, 1, false}, {1, 10, false}, {100, 1, true}, {1, 100, true}};
+  for (const auto& c : cases) {
+    ok("init");
+    build();
+    step(20);
+    set_masses_directly(c.mass_factor * k_max_mass);
+    EXPECT_EQ(turns_non_finite(20, c.step_factor * k_max_step), c.breaks)
+        << "step x " << c.step_factor << ", mass x " << c.mass_factor;
+  }
+}
+
+// Maps that stepped every 2 s or weighed a crate at 1e7 worked before the old limits refused them.
+TEST_F(ranges, long_steps_and_heavy_bodies_that_break_nothing_are_accepted) {
+  make_body(1, 0, 5, 0);
+  ok("set_shape_box 1 1 1 1");
+  EXPECT_EQ(run("update 2"), "ok");
+  EXPECT_EQ(run("set_mass_box 1 1e7 1 1 1"), "ok");
+  dMass mass;
+  dBodyGetMass(body(1), &mass);
+  EXPECT_EQ(mass.mass, 1e7f);
+  EXPECT_EQ(run("set_mass_sphere 1 0.5 1e12"), "ok");
+  EXPECT_EQ(run("update 1000"), "ok");
 }
 
 TEST_F(ranges, every_mass_of_the_accepted_range_keeps_the_world_finite) {
@@ -97,8 +168,8 @@ TEST_F(ranges, every_mass_of_the_accepted_range_keeps_the_world_finite) {
 }
 
 // The values just outside the ranges, and the ones that filled the world with NaN before they were
-// refused: steps of 1e-45 to 1e-21 and of 1e18 and more, a step of 1e4 that threw a resting box 156
-// units, a mass of 1e25 on a resting box.
+// refused: steps of 1e-45 to 1e-21 and of 1e17 and more, masses of 1e17 and more (1e25 on a resting
+// box), and the steps and masses whose product with the other's limit reaches 1e17.
 TEST_F(ranges, steps_and_masses_outside_the_ranges_are_refused_and_change_nothing) {
   make_body(1, 0, 5, 0);
   ok("set_shape_box 1 1 1 1");
@@ -108,15 +179,17 @@ TEST_F(ranges, steps_and_masses_outside_the_ranges_are_refused_and_change_nothin
       "update 1e-45",
       "update 1e-21",
       "update 9.9e-7",
-      "update 1.0001",
-      "update 1e4",
+      "update 1000.1",
+      "update 1e5",
+      "update 1e17",
       "update 1e18",
       "update 0",
       "update -0.02",
       "set_mass_box 1 1e25 1 1 1",
-      "set_mass_box 1 1.0001e6 1 1 1",
+      "set_mass_box 1 1.001e12 1 1 1",
+      "set_mass_box 1 1e14 1 1 1",
       "set_mass_box 1 9.9e-7 1 1 1",
-      "set_mass_sphere 1 0.5 1e7",
+      "set_mass_sphere 1 0.5 1e17",
       "set_mass_sphere 1 0.5 1e-7",
   };
   for (const char* command : refused) EXPECT_EQ(run(command), "bad value") << command;

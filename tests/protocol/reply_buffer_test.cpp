@@ -34,7 +34,7 @@ TEST_F(reply_buffer, replies_of_extreme_values_come_back_whole) {
   };
   for (const auto& v : values) {
     dBodySetLinearVel(body, v[0], v[1], v[2]);
-    EXPECT_EQ(run("get_linear_velocity 1"), printf_f("%f %f %f", v[0] == 0 ? 0 : v[0], v[1], v[2]));
+    EXPECT_EQ(run("get_linear_velocity 1"), printf_f("%f %f %f", v[0], v[1], v[2]));
   }
 
   // The contact report's nine values, the longest reply of all.

@@ -134,11 +134,11 @@ TEST(number_text, decimals_read_like_strtof_on_both_sides_of_the_short_way) {
   }
 }
 
-TEST(number_text, reals_print_like_printf_f_with_zero_never_negative) {
+TEST(number_text, reals_print_like_printf_f_with_the_sign_of_zero) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.0, "0.000000"},       {-0.0, "0.000000"},
+  } cases[] = {{0.0, "0.000000"},       {-0.0, "-0.000000"},
                {1.0, "1.000000"},       {-2.5, "-2.500000"},
                {0.0078125, "0.007812"}, {0.0234375, "0.023438"},
                {-1e-7, "-0.000000"},    {1e30, "1000000000000000019884624838656.000000"},
@@ -152,14 +152,13 @@ float float_from_bits(uint32_t bits) {
   return value;
 }
 
-// Counts the floats whose print_real differs from the C library's "%f" (an exact -0, which the
-// plug-in prints without its sign, is not asked), and keeps the first few for the message.
+// Counts the floats whose print_real differs from the C library's "%f", and keeps the first few
+// for the message.
 struct PrintComparison {
   size_t mismatches = 0;
   std::string first;
 
   void check(float value) {
-    if (value == 0 && std::signbit(value)) return;
     char ours[k_real_text_max + 1], theirs[k_real_text_max + 1];
     ours[print_real(value, ours)] = '\0';
     std::snprintf(theirs, sizeof theirs, "%f", static_cast<double>(value));

@@ -92,31 +92,23 @@ JournalReplay::JournalReplay(PluginSession& session, const ParsedJournal& journa
     : session_(session), game_(session.ctx.host), events_(journal.events) {
   end_journal();
   g_replay = this;
-  HostApi& host = session.ctx.host;
-  host.host_string_to_text = replay_string_to_text;
-  host.host_text_to_string = replay_text_to_string;
-  host.host_handle_to_object = replay_handle_to_object;
-  host.host_location_create = replay_location_create;
-  host.host_location_move = replay_location_move;
-  host.host_location_get_z = replay_location_get_z;
-  host.host_unit_set_x = replay_unit_set_x;
-  host.host_unit_set_y = replay_unit_set_y;
-  host.host_callback_run = replay_callback_run;
+  HostApi answering = session.ctx.host;
+  answering.host_string_to_text = replay_string_to_text;
+  answering.host_text_to_string = replay_text_to_string;
+  answering.host_handle_to_object = replay_handle_to_object;
+  answering.host_location_create = replay_location_create;
+  answering.host_location_move = replay_location_move;
+  answering.host_location_get_z = replay_location_get_z;
+  answering.host_unit_set_x = replay_unit_set_x;
+  answering.host_unit_set_y = replay_unit_set_y;
+  answering.host_callback_run = replay_callback_run;
+  take_host_operations(session.ctx.host, answering);
   set_host_memory_tap(&k_replay_tap);
 }
 
 JournalReplay::~JournalReplay() {
   set_host_memory_tap(nullptr);
-  HostApi& host = session_.ctx.host;
-  host.host_string_to_text = game_.host_string_to_text;
-  host.host_text_to_string = game_.host_text_to_string;
-  host.host_handle_to_object = game_.host_handle_to_object;
-  host.host_location_create = game_.host_location_create;
-  host.host_location_move = game_.host_location_move;
-  host.host_location_get_z = game_.host_location_get_z;
-  host.host_unit_set_x = game_.host_unit_set_x;
-  host.host_unit_set_y = game_.host_unit_set_y;
-  host.host_callback_run = game_.host_callback_run;
+  take_host_operations(session_.ctx.host, game_);
   g_replay = nullptr;
 }
 

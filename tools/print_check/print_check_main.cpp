@@ -1,6 +1,6 @@
 // Compares the plug-in's number printing with the C library's for every 32-bit pattern: "%f" of
-// every finite float (but -0, which the plug-in prints without its sign), "%d" and "%u" of every
-// 32-bit integer. Runs on every core; prints each mismatch and a summary, exits 1 on any mismatch.
+// every finite float, "%d" and "%u" of every 32-bit integer. Runs on every core; prints each
+// mismatch and a summary, exits 1 on any mismatch.
 //   print_check [reals|ints]   (both when no argument is given)
 #include <atomic>
 #include <chrono>
@@ -32,7 +32,7 @@ uint64_t report(const char* kind, uint32_t bits, const char* ours, const char* t
 uint64_t check_real(uint32_t bits) {
   float value;
   std::memcpy(&value, &bits, sizeof value);
-  if (!std::isfinite(value) || bits == 0x80000000u) return 0;
+  if (!std::isfinite(value)) return 0;
   char ours[k_real_text_max + 1], theirs[k_real_text_max + 1];
   ours[phys::print_real(value, ours)] = '\0';
   std::snprintf(theirs, sizeof theirs, "%f", static_cast<double>(value));

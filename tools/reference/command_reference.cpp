@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "command/command_table.h"
@@ -12,6 +13,13 @@ namespace {
 std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
 
 std::string whole_number(float value) { return std::to_string(static_cast<long long>(value)); }
+
+// A large limit as a script writes it: "1e+15".
+std::string large_number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
 
 // How a token of the kind is read.
 std::string_view read_as(ArgKind kind) {
@@ -31,13 +39,13 @@ std::string accepted(ArgKind kind) {
     case ArgKind::coordinate: return "finite, from -" + world + " to " + world;
     case ArgKind::length: return "finite, above 0, at most " + world;
     case ArgKind::mass:
-      return "finite, from " + std::to_string(k_min_mass) + " to " + whole_number(k_max_mass);
+      return "finite, from " + std::to_string(k_min_mass) + " to " + large_number(k_max_mass);
     case ArgKind::velocity: {
       const std::string speed = whole_number(k_speed_bound);
       return "finite, from -" + speed + " to " + speed;
     }
     case ArgKind::step:
-      return "finite, from " + std::to_string(k_min_step) + " to " + whole_number(k_max_step);
+      return "finite, from " + std::to_string(k_min_step) + " to " + large_number(k_max_step);
     default: return {};
   }
 }
