@@ -16,12 +16,9 @@ namespace {
 
 void drop_diagnostics(void*, std::string_view) {}
 
-// Empties the mesh library and its byte count, so that every load meets the library as the
-// first one did (the count would reach the library's cap after one load of this mesh).
-void forget_meshes(PluginSession& session) {
-  parts_of(session.ctx).meshes.clear();
-  parts_of(session.ctx).mesh_bytes = 0;
-}
+// Retires the library's meshes as "init" does, so that every load meets the library as the first
+// one did (the count would reach the library's cap after one load of this mesh).
+void forget_meshes(PluginSession& session) { parts_of(session.ctx).meshes.retire_all(); }
 
 void load_trimesh_command(benchmark::State& state) {
   const std::string& text = million_triangle_text();
@@ -31,8 +28,8 @@ void load_trimesh_command(benchmark::State& state) {
     HostHandle reply = dispatch_command(session->ctx, text);
     benchmark::DoNotOptimize(reply);
     state.PauseTiming();
-    if (parts_of(session->ctx).meshes.size() != 1 ||
-        parts_of(session->ctx).meshes[0].face_normals.size() != 1000000) {
+    const auto& loaded = parts_of(session->ctx).meshes.records();
+    if (loaded.size() != 1 || loaded[0].face_normals.size() != 1000000) {
       state.SkipWithError("the mesh did not load");
       break;
     }
@@ -55,7 +52,7 @@ void load_trimesh_host_string(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(session->call(host_string));
     state.PauseTiming();
-    if (parts_of(session->ctx).meshes.size() != 1) {
+    if (parts_of(session->ctx).meshes.records().size() != 1) {
       state.SkipWithError("the mesh did not load");
       break;
     }

@@ -67,6 +67,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 namespace phys {
 void mark_heap() { g_base = g_peak = g_in_use; }
 size_t peak_growth() { return g_peak - g_base; }
+size_t heap_in_use() { return g_in_use; }
 }  // namespace phys
 
 #else
@@ -74,6 +75,7 @@ size_t peak_growth() { return g_peak - g_base; }
 namespace phys {
 void mark_heap() {}
 size_t peak_growth() { return 0; }
+size_t heap_in_use() { return 0; }
 }  // namespace phys
 
 #endif

@@ -13,4 +13,7 @@ void mark_heap();
 // The highest heap in use since mark_heap(), less the heap in use then, in bytes.
 size_t peak_growth();
 
+// The heap in use now, in bytes.
+size_t heap_in_use();
+
 }  // namespace phys

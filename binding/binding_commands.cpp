@@ -4,6 +4,7 @@
 #include "binding/host_model.h"
 #include "binding/sync_bound_bodies.h"
 #include "physics/context_parts.h"
+#include "physics/memory_account.h"
 #include "protocol/reply_words.h"
 
 namespace phys {
@@ -14,19 +15,37 @@ HostHandle unit_arg(const CommandCall& call, size_t i) {
   return static_cast<HostHandle>(call.int_arg(i));
 }
 
+// The record of the body id at token 1, which a binding command writes to: made all-zero for an
+// id without one (a body made later under the id keeps it), and counted by the memory account.
+// Null after replying "no memory" when the account has no room for a new record.
+BodyRecord* record_for_write(CommandCall& call) {
+  BodyTable& bodies = parts_of(call.ctx).bodies;
+  int32_t id = call.int_arg(1);
+  auto found = bodies.find(id);
+  if (found == bodies.end() && !account_has_room(call.ctx, account_cost::id_record)) {
+    call.reply(k_reply_no_memory);
+    return nullptr;
+  }
+  BodyRecord& record = found != bodies.end() ? found->second : bodies[id];
+  bodies.note_decorated();
+  return &record;
+}
+
 }  // namespace
 
 void handle_assign_unit(CommandCall& call) {
-  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
-  parts_of(call.ctx).bodies.note_decorated();
+  BodyRecord* found = record_for_write(call);
+  if (!found) return;
+  BodyRecord& record = *found;
   record.unit = unit_arg(call, 2);
   record.bound = 1;
   record.bind_mode = k_bind_unit;
 }
 
 void handle_set_root_bone(CommandCall& call) {
-  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
-  parts_of(call.ctx).bodies.note_decorated();
+  BodyRecord* found = record_for_write(call);
+  if (!found) return;
+  BodyRecord& record = *found;
   int32_t which;
   record.root_bone = find_bone(parts_of(call.ctx).host, record.unit, call.text_arg(2), &which);
   record.root_bone_model = host_model_record(parts_of(call.ctx).host, record.unit);
@@ -38,16 +57,17 @@ void handle_set_root_bone(CommandCall& call) {
 }
 
 void handle_set_offset(CommandCall& call) {
-  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
-  parts_of(call.ctx).bodies.note_decorated();
-  for (size_t i = 0; i < 3; ++i) record.offset[i] = call.real_arg(2 + i);
+  BodyRecord* record = record_for_write(call);
+  if (!record) return;
+  for (size_t i = 0; i < 3; ++i) record->offset[i] = call.real_arg(2 + i);
 }
 
 void handle_assign_body_to_bone(CommandCall& call) {
   HostHandle unit = unit_arg(call, 2);
   int32_t bone = find_bone(parts_of(call.ctx).host, unit, call.text_arg(3));
-  BodyRecord& record = parts_of(call.ctx).bodies[call.int_arg(1)];
-  parts_of(call.ctx).bodies.note_decorated();
+  BodyRecord* found = record_for_write(call);
+  if (!found) return;
+  BodyRecord& record = *found;
   record.unit = unit;
   record.bound = 1;
   record.bind_mode = k_bind_bone;

@@ -11,7 +11,9 @@
 #include "command/command_table.h"
 #include "host/float_control.h"
 #include "physics/context_parts.h"
+#include "physics/memory_account.h"
 #include "physics/object_caps.h"
+#include "physics/ode_allocator.h"
 #include "physics/world.h"
 #include "protocol/command_call.h"
 #include "protocol/reply_words.h"
@@ -43,6 +45,7 @@ const char* refusal(const CommandSpec& spec, CommandCall& call) {
     if (!argument_ok(spec.args[i].kind, call, i + 1)) return k_reply_bad_value;
   }
   if (object_cap_reached(call.ctx, spec.makes)) return k_reply_no_memory;
+  if (!account_has_room(call.ctx, object_cost(spec.makes))) return k_reply_no_memory;
   return nullptr;
 }
 
@@ -65,6 +68,7 @@ const CommandSpec* find_command(std::string_view text) {
 template <typename Run>
 const char* guarded(PhysicsContext& ctx, Run&& run) {
   try {
+    CountedAllocations counted;
     return run();
   } catch (const OdeFailure&) {
     parts_of(ctx).broken = true;

@@ -28,14 +28,17 @@ bool in_bound(const phys::MeshVector& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   phys::set_diagnostic_target({drop_diagnostics, nullptr});
-  phys::MeshLibrary library(1);  // one mesh loaded before, so ids start at 1
+  phys::MeshLibrary library;
+  require(library.add(phys::MeshRecord{}) == 0);  // one mesh loaded before, so ids start at 1
+  size_t bytes = library.bytes();
   int32_t id =
       phys::load_mesh_text(library, std::string_view(reinterpret_cast<const char*>(data), size));
   if (id == -1) {
-    require(library.size() == 1);
+    require(library.next_id() == 1 && library.bytes() == bytes);
   } else {
-    require(id == 1 && library.size() == 2);
-    const phys::MeshRecord& mesh = library[1];
+    require(id == 1 && library.next_id() == 2);
+    const phys::MeshRecord& mesh = *library.find(1);
+    require(mesh.content_hash == phys::mesh_content_hash(mesh));
     require(mesh.indices.size() == 3 * mesh.face_normals.size());
     for (const phys::MeshVector& v : mesh.vertices) require(in_bound(v));
     for (int32_t index : mesh.indices) {

@@ -1,5 +1,6 @@
 #include "host/host_api.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/float_control.h"
@@ -45,7 +46,7 @@ float host_terrain_height(const HostApi& host, HostHandle location, float x, flo
   }
   float height;
   std::memcpy(&height, &bits, sizeof height);
-  return height;
+  return std::isfinite(height) ? height : 0.0f;
 }
 
 }  // namespace phys

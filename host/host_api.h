@@ -97,7 +97,8 @@ inline void take_host_operations(HostApi& into, const HostApi& from) {
 // The text of a host string as the hook reads it: "Null" for the handle 0.
 const char* host_text_of(const HostApi& host, HostHandle string);
 
-// The terrain height at game (x, y), read through the probe location.
+// The terrain height at game (x, y), read through the probe location; 0 where the game's height is
+// not finite, so that no such value reaches ODE or a host record.
 float host_terrain_height(const HostApi& host, HostHandle location, float x, float y);
 
 }  // namespace phys

@@ -6,6 +6,7 @@
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "physics/removal.h"
+#include "physics/table_slot.h"
 #include "physics/world_bounds.h"
 #include "physics/world_digest.h"
 #include "protocol/reply_words.h"
@@ -42,6 +43,7 @@ BodyRecord* body_arg(CommandCall& call, size_t token) {
 void handle_create_body(CommandCall& call) {
   PhysicsContext& ctx = call.ctx;
   int32_t id = call.int_arg(1);
+  TableSlot slot(ctx.bodies, id);
   BodyRecord record;
   record.body = dBodyCreate(ctx.world);
   dBodySetPosition(record.body, 0, 0, 0);
@@ -50,12 +52,16 @@ void handle_create_body(CommandCall& call) {
   dRFromAxisAndAngle(rotation, 0, 0, 0, 0);
   dBodySetRotation(record.body, rotation);
   dBodySetData(record.body, id_to_user_data(id));
-  ctx.world_bodies.add(record.body);
+  try {
+    ctx.world_bodies.add(record.body);
+  } catch (...) {
+    dBodyDestroy(record.body);
+    throw;
+  }
   note_body_settings(ctx, record.body);
   // An earlier body under this id stays in the world, unreachable by command.
-  BodyRecord& entry = ctx.bodies[id];
-  if (entry.body) ctx.world_bodies.at(entry.body).named = false;
-  entry = record;
+  if (dBodyID earlier = slot.value().body) ctx.world_bodies.at(earlier).named = false;
+  slot.keep(record);
 }
 
 void handle_remove_body(CommandCall& call) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "host/host_api.h"
@@ -54,6 +55,14 @@ class BodyTable {
     auto [entry, inserted] = map_.try_emplace(id);
     if (inserted) order_stale_ = true;
     return entry->second;
+  }
+  using iterator = Map::iterator;
+  using mapped_type = BodyRecord;
+  // The entry of the id, made all-zero when absent; whether it was made.
+  std::pair<Map::iterator, bool> try_emplace(int32_t id) {
+    auto made = map_.try_emplace(id);
+    if (made.second) order_stale_ = true;
+    return made;
   }
   BodyRecord& at(int32_t id) { return map_.at(id); }
   const BodyRecord& at(int32_t id) const { return map_.at(id); }

@@ -19,6 +19,7 @@
 #include "physics/ray_state.h"
 #include "physics/removal.h"
 #include "physics/step_budget.h"
+#include "physics/world_bodies.h"
 
 namespace phys {
 
@@ -41,6 +42,7 @@ struct ContextParts {
   bool& broken;
   int& collide_pass_depth;
   BodyTable& bodies;
+  WorldBodies& world_bodies;
   GeomTable& geoms;
   RayTable& rays;
   RayIgnoreList& ray_ignore;
@@ -49,7 +51,7 @@ struct ContextParts {
   LastContact& last_contact;
   GroundGrid& ground;
   MeshLibrary& meshes;
-  size_t& mesh_bytes;
+  size_t& ray_count;
   size_t& trimesh_triangles;
   WorldLimits& limits;
   StepBudget& step_budget;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "physics/geom_lifetime.h"
+#include "physics/memory_account.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "text/diagnostics.h"
@@ -41,14 +43,27 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
   next.samples_x = samples_along(width, step);
   next.samples_y = samples_along(depth, step);
   if (next.samples_x == 0 || next.samples_y == 0) return GroundBuild::bad_value;
+  // The new samples take the old ones' place in the account; a first ground adds a geom too.
+  size_t samples = static_cast<size_t>(next.samples_x) * static_cast<size_t>(next.samples_y);
+  size_t room = account_room(ctx) + ctx.ground.heights.size() * account_cost::ground_sample;
+  size_t needed = samples * account_cost::ground_sample +
+                  (ctx.ground.geom ? 0 : account_cost::geom + account_cost::ground);
+  if (needed > room) return GroundBuild::no_memory;
   if (!GetTerrainPlaneVertices(ctx, next)) return GroundBuild::no_memory;
   next.heights_hash = XXH3_64bits(next.heights.data(), next.heights.size() * sizeof(float));
 
-  // The old heightfield reads ctx.ground through its callback, so it goes before the samples
-  // are replaced.
-  if (ctx.ground.geom) destroy_geom(ctx, ctx.ground.geom);
-  ctx.ground = std::move(next);
-  build_ground_heightfield(ctx);
+  // The new heightfield is made before the old one goes, so that a heightfield that finds no room
+  // leaves the old ground as it was. It reads its heights through ctx.ground (its bounds at once),
+  // so the new samples take the old ones' place first; the old heightfield reads nothing until
+  // the next collide pass, and is gone by then.
+  std::swap(ctx.ground, next);
+  try {
+    build_ground_heightfield(ctx, ctx.ground);
+  } catch (...) {
+    std::swap(ctx.ground, next);
+    throw;
+  }
+  if (next.geom) destroy_geom(ctx, next.geom);
   return GroundBuild::built;
 }
 
@@ -66,26 +81,31 @@ bool GetTerrainPlaneVertices(PhysicsContext& ctx, GroundGrid& grid) {
     for (int32_t j = 0; j < grid.samples_y; ++j) {
       float y = grid.depth / 2 - static_cast<float>(j) * grid.step;
       float height = host_terrain_height(ctx.host, ctx.host_location, x, y);
-      // The host's heights are trusted, but ODE must never see a non-finite one.
-      samples.push_back(std::isfinite(height) ? height * k_game_to_world : 0.0f);
+      samples.push_back(height * k_game_to_world);
     }
   }
   return true;
 }
 
-dGeomID build_ground_heightfield(PhysicsContext& ctx) {
-  GroundGrid& grid = ctx.ground;
+void build_ground_heightfield(PhysicsContext& ctx, GroundGrid& grid) {
+  ctx.ray_index.make_room();
   dHeightfieldDataID data = dGeomHeightfieldDataCreate();
   // The heightfield's local X becomes world -Z after the turn, so it takes game Y's extent and
   // sample count, and its local Z (world X) takes game X's. For a square ground both are equal.
   dGeomHeightfieldDataBuildCallback(data, &grid, ground_height_sample, grid.depth * k_game_to_world,
                                     grid.width * k_game_to_world, grid.samples_y, grid.samples_x, 1,
                                     0, 0, 0);
-  // Each zone then reads and walks only the blocks of cells that rise to its geom, and a huge
-  // geom cutting a huge area walks at most a budget of them.
-  dGeomHeightfieldDataBuildBlockBounds(data, static_cast<int>(k_ground_prune_cells),
-                                       static_cast<int>(k_ground_cell_budget));
-  dGeomID geom = dCreateHeightfield(ctx.space, data, 1);
+  dGeomID geom;
+  try {
+    // Each zone then reads and walks only the blocks of cells that rise to its geom, and a huge
+    // geom cutting a huge area walks at most a budget of them.
+    dGeomHeightfieldDataBuildBlockBounds(data, static_cast<int>(k_ground_prune_cells),
+                                         static_cast<int>(k_ground_cell_budget));
+    geom = dCreateHeightfield(ctx.space, data, 1);
+  } catch (...) {
+    dGeomHeightfieldDataDestroy(data);
+    throw;
+  }
   dGeomHeightfieldSetBufferLimit(geom, k_ground_buffer_bytes);
   dQuaternion turn;
   dQFromAxisAndAngle(turn, 0, 1, 0, k_ground_turn);
@@ -93,7 +113,6 @@ dGeomID build_ground_heightfield(PhysicsContext& ctx) {
   set_geom_bits(geom, k_category_ground);
   grid.geom = geom;
   grid.data = data;
-  return geom;
 }
 
 // ODE clamps x to [0, samples_y) and z to [0, samples_x) before asking, so the index stays in

@@ -36,8 +36,8 @@ enum class GroundBuild : uint8_t { built, bad_value, no_memory };
 
 // Samples the terrain on the grid of width x depth game units with the given step, centred on
 // the game's origin, and makes it the world's ground in place of the previous one. With values
-// that make no usable grid (bad_value), or when the samples find no room (no_memory), the previous
-// ground stays as it was.
+// that make no usable grid (bad_value), or when the samples find no room in the memory account or
+// the heap (no_memory), the previous ground stays as it was.
 GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float step);
 
 // Takes one terrain height per grid position, the outer loop along game X from -width/2 upwards
@@ -46,9 +46,10 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
 // samples cannot be reserved; then no position is sampled.
 bool GetTerrainPlaneVertices(PhysicsContext& ctx, GroundGrid& grid);
 
-// Creates the heightfield geom over ctx.ground's samples, turned a quarter about world Y so that
-// the terrain at game (X, Y) with height h lies at world (X/128, h/128, Y/128).
-dGeomID build_ground_heightfield(PhysicsContext& ctx);
+// Creates the heightfield geom of the grid, ctx.ground (its height callback reads the grid),
+// turned a quarter about world Y so that the terrain at game (X, Y) with height
+// h lies at world (X/128, h/128, Y/128). When memory runs out nothing is left made.
+void build_ground_heightfield(PhysicsContext& ctx, GroundGrid& grid);
 
 // The heightfield's height callback: `grid` is the GroundGrid, (x, z) a sample of the
 // heightfield's local grid, whose x runs along game Y and z along game X.

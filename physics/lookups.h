@@ -1,5 +1,5 @@
-// Looking up what a command names by id. Like every lookup of the tables these insert a default
-// entry for an absent id; they answer null when the entry names no live object.
+// Looking up what a command names by id. These only read: an absent id inserts nothing and answers
+// null, as does an entry that names no live object.
 #pragma once
 
 #include "physics/physics_context.h"
@@ -8,11 +8,18 @@ namespace phys {
 
 // The record of the id when it has a body, else null.
 inline BodyRecord* live_body(PhysicsContext& ctx, int32_t id) {
-  BodyRecord& record = ctx.bodies[id];
-  return record.body ? &record : nullptr;
+  auto found = ctx.bodies.find(id);
+  return found != ctx.bodies.end() && found->second.body ? &found->second : nullptr;
+}
+
+// The geom a table holds under the id, else null.
+template <typename Table>
+dGeomID geom_in(const Table& table, int32_t id) {
+  auto found = table.find(id);
+  return found != table.end() ? found->second : nullptr;
 }
 
 // The static box or trimesh geom stored under the id, else null.
-inline dGeomID static_geom(PhysicsContext& ctx, int32_t id) { return ctx.geoms[id]; }
+inline dGeomID static_geom(PhysicsContext& ctx, int32_t id) { return geom_in(ctx.geoms, id); }
 
 }  // namespace phys

@@ -1,6 +1,9 @@
 #include "physics/mesh_commands.h"
 
+#include <algorithm>
+
 #include "physics/context_parts.h"
+#include "physics/memory_account.h"
 #include "physics/mesh_loader.h"
 #include "physics/ode_types.h"
 
@@ -18,13 +21,12 @@ void handle_load_trimesh(CommandCall& call) {
   std::string_view text = call.text;
   std::string_view mesh_text =
       text.size() > k_mesh_text_start ? text.substr(k_mesh_text_start) : std::string_view();
-  // The library outlives "init" (mesh ids stay valid for the process), so its cap counts every mesh
-  // the process has loaded.
+  // The cap counts the meshes of the current world: "init" retires the others. The world's memory
+  // account must have the room too.
   ContextParts ctx = parts_of(call.ctx);
-  size_t used = ctx.mesh_bytes, cap = ctx.limits.mesh_bytes;
-  int32_t id = load_mesh_text(ctx.meshes, mesh_text, used < cap ? cap - used : 0);
-  if (id >= 0) ctx.mesh_bytes += mesh_record_bytes(ctx.meshes.back());
-  call.reply_int(id);
+  size_t used = ctx.meshes.bytes(), cap = ctx.limits.mesh_bytes;
+  size_t room = std::min(used < cap ? cap - used : 0, account_room(call.ctx));
+  call.reply_int(load_mesh_text(ctx.meshes, mesh_text, room));
 }
 
 }  // namespace phys

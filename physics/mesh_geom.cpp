@@ -13,9 +13,10 @@ namespace phys {
 bool mesh_can_become_geom(const MeshRecord& record) { return !record.face_normals.empty(); }
 
 dGeomID build_mesh_geom(PhysicsContext& ctx, int32_t mesh_id) {
-  assert(mesh_id >= 0 && static_cast<size_t>(mesh_id) < ctx.meshes.size());
-  const MeshRecord& record = ctx.meshes[static_cast<size_t>(mesh_id)];
+  assert(ctx.meshes.find(mesh_id));
+  const MeshRecord& record = *ctx.meshes.find(mesh_id);
   assert(mesh_can_become_geom(record));
+  ctx.ray_index.make_room();
   dTriMeshDataID data = dGeomTriMeshDataCreate();
 
   const MeshVector& v = record.vertices[0];

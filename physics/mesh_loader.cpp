@@ -265,7 +265,7 @@ void refuse(const char* what, size_t line) {
 
 }  // namespace
 
-MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record) {
+MeshTextCounts count_mesh_elements(std::string_view text) {
   MeshTextCounts counts;
   size_t vertices = 0, faces = 0;
   Lines lines(text);
@@ -282,17 +282,14 @@ MeshTextCounts count_mesh_elements(std::string_view text, MeshRecord& record) {
   }
   counts.vertices = vertices;
   counts.faces = faces;
-  // Reserved, not filled: the second pass writes each element once, in order.
-  record.vertices.reserve(vertices);
-  record.indices.reserve(faces * 3);
-  record.face_normals.reserve(faces);
   return counts;
 }
 
-size_t mesh_record_bytes(const MeshRecord& record) {
-  return sizeof record + record.vertices.capacity() * sizeof(MeshVector) +
-         record.indices.capacity() * sizeof(int32_t) +
-         record.face_normals.capacity() * sizeof(MeshVector);
+void reserve_mesh_record(const MeshTextCounts& counts, MeshRecord& record) {
+  // Reserved, not filled: the second pass writes each element once, in order.
+  record.vertices.reserve(counts.vertices);
+  record.indices.reserve(counts.faces * 3);
+  record.face_normals.reserve(counts.faces);
 }
 
 uint64_t mesh_content_hash(const MeshRecord& record) {
@@ -312,19 +309,25 @@ uint64_t mesh_content_hash(const MeshRecord& record) {
 int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_room) {
   try {
     MeshRecord record;
-    MeshTextCounts counts = count_mesh_elements(text, record);
+    MeshTextCounts counts = count_mesh_elements(text);
     diagnostic("lines size %d\n", static_cast<int32_t>(counts.lines));
     if (counts.lines == 0) {
       diagnostic("[PHYSICS] load_trimesh failed: empty mesh text\n");
       return -1;
     }
-    if (size_t bytes = mesh_record_bytes(record); bytes > byte_room) {
+    // The room is checked before anything is reserved: the text is all the load holds until it
+    // knows the mesh fits. The normal lines are read into a list of their own, which goes when the
+    // load ends; it needs room as much as the vertices do.
+    size_t bytes =
+        mesh_bytes_of(counts.vertices, counts.faces) + counts.vertex_normals * k_mesh_vertex_bytes;
+    if (bytes > byte_room || library.next_id() == std::numeric_limits<int32_t>::max()) {
       diagnostic(
           "[PHYSICS] load_trimesh failed: the mesh library is full (%u more bytes, room "
           "for %u)\n",
           static_cast<unsigned>(bytes), static_cast<unsigned>(byte_room));
       return -1;
     }
+    reserve_mesh_record(counts, record);
     Lines lines(text);
     std::string_view line;
     lines.next(line);
@@ -343,10 +346,10 @@ int32_t load_mesh_text(MeshLibrary& library, std::string_view text, size_t byte_
 
     MeshVector first = record.vertices.empty() ? MeshVector{} : record.vertices[0];
     diagnostic("first elem %f %f %f\n", first.x, first.y, first.z);
-    auto mesh_id = static_cast<int32_t>(library.size());
-    diagnostic("load trimeshId %d\n", mesh_id);
     record.content_hash = mesh_content_hash(record);
-    library.push_back(std::move(record));
+    int32_t mesh_id = library.next_id();
+    diagnostic("load trimeshId %d\n", mesh_id);
+    library.add(std::move(record));
     return mesh_id;
   } catch (const std::bad_alloc&) {
     diagnostic("[PHYSICS] load_trimesh failed: out of memory\n");

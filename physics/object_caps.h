@@ -30,8 +30,10 @@ struct WorldLimits {
   // Triangles over all trimesh geoms: each geom builds its own collision tree, about 40 bytes a
   // triangle, so a few geoms of one large mesh could take more than its library bytes many times.
   size_t trimesh_triangles = 1000000;
-  // The mesh library lives as long as the process, not the world.
+  // The meshes of the world in the mesh library (mesh_bytes_of each).
   size_t mesh_bytes = 48u << 20;
+  // The memory account's limit (physics/memory_account.h): everything the world holds.
+  size_t memory = 240u << 20;
   // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
   // on with fewer contacts. Each budget is the larger of its floor and its share per body of the
   // world, so that a world at the body cap resting on a floor keeps all its contacts.

@@ -44,10 +44,6 @@ struct PhysicsContext {
   StepBudget step_budget;
   GeomTable geoms;
   MeshLibrary meshes;
-  // What the meshes' records hold (mesh_record_bytes), kept for the library's cap.
-  size_t mesh_bytes = 0;
-  // The library's size when this world began: the meshes after it are this world's.
-  size_t first_world_mesh = 0;
   // The content hash of the mesh each trimesh geom of the space was built from.
   std::unordered_map<dGeomID, uint64_t> mesh_geoms;
   RayTable rays;

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "physics/lookups.h"
+#include "physics/memory_account.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
+#include "physics/table_slot.h"
 #include "protocol/reply_words.h"
 
 namespace phys {
@@ -32,7 +34,12 @@ dGeomID static_geom_arg(CommandCall& call) {
 }
 
 void add_ignored(CommandCall& call, dGeomID geom) {
-  if (geom) call.ctx.ray_ignore.push_back(geom);
+  if (!geom) return;
+  if (!account_has_room(call.ctx, account_cost::ignore_entry)) {
+    call.reply(k_reply_no_memory);
+    return;
+  }
+  call.ctx.ray_ignore.push_back(geom);
 }
 
 // Takes out the first entry for the geom; a geom that is not in the list changes nothing.
@@ -55,16 +62,16 @@ void handle_create_ray(CommandCall& call) {
     return;
   }
   PhysicsContext& ctx = call.ctx;
+  TableSlot slot(ctx.rays, call.int_arg(1));
+  ctx.ray_index.make_room();
   dGeomID ray = dCreateRay(ctx.space, call.real_arg(8));
-  // Counted with the geom, as destroying it uncounts it, even if the table below runs out of
-  // memory.
   ++ctx.ray_count;
   set_geom_bits(ray);
   dGeomRaySet(ray, call.real_arg(2), call.real_arg(3), call.real_arg(4),
               static_cast<float>(dx / norm), static_cast<float>(dy / norm),
               static_cast<float>(dz / norm));
   // A ray the id held before stays in the space, unnamed.
-  ctx.rays[call.int_arg(1)] = ray;
+  slot.keep(ray);
 }
 
 void handle_remove_ray(CommandCall& call) { remove_ray(call.ctx, call.int_arg(1)); }

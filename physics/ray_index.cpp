@@ -57,6 +57,16 @@ void RayIndex::detach() {
   built_area_ = 0;
 }
 
+// Every slot is pending at most once and free at most once, so lists with the slots' capacity take
+// every event without growing.
+void RayIndex::make_room() {
+  if (free_slots_.empty() && slots_.size() == slots_.capacity()) {
+    slots_.reserve(std::max<size_t>(16, 2 * slots_.size()));
+  }
+  pending_.reserve(slots_.capacity());
+  free_slots_.reserve(slots_.capacity());
+}
+
 void RayIndex::observe(void* data, dGeomID geom, int event) {
   static_cast<RayIndex*>(data)->on_event(geom, event);
 }
@@ -71,6 +81,7 @@ void RayIndex::on_event(dGeomID geom, int event) {
       free_slots_.pop_back();
       slots_[slot] = Slot{};
     } else {
+      // Allocates nothing after make_room; a geom made without it (by a test) may grow the list.
       slot = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
     }

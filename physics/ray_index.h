@@ -61,6 +61,11 @@ class RayIndex {
   void attach(dSpaceID space);
   void detach();
 
+  // Makes room for one more geom in the space, so that the observer allocates nothing while ODE
+  // adds, moves or removes a geom (it cannot be left half-done there). May throw std::bad_alloc;
+  // called before every geom is made in the space.
+  void make_room();
+
   // Reads the boxes of the geoms that moved or came since the last refresh.
   void refresh();
 

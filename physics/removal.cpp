@@ -16,8 +16,9 @@ void remove_now(PhysicsContext& ctx, const DeferredRemoval& removal) {
   switch (removal.kind) {
     case Kind::body: {
       auto body = static_cast<dBodyID>(removal.object);
-      ctx.world_bodies.remove(body);
+      // ODE's destruction may run out of memory, and then leaves the body as it was.
       dBodyDestroy(body);
+      ctx.world_bodies.remove(body);
       auto found = ctx.bodies.find(removal.id);
       if (found != ctx.bodies.end() && found->second.body == body) ctx.bodies.erase(found);
       break;
@@ -49,12 +50,14 @@ void remove_or_defer(PhysicsContext& ctx, const DeferredRemoval& removal) {
 }  // namespace
 
 bool remove_body(PhysicsContext& ctx, int32_t id) {
-  BodyRecord& record = ctx.bodies[id];
-  if (!record.body) {
-    ctx.bodies.erase(id);
+  auto found = ctx.bodies.find(id);
+  if (found == ctx.bodies.end()) return false;
+  if (!found->second.body) {
+    // A record that a binding command made for an id without a body goes with the command.
+    ctx.bodies.erase(found);
     return false;
   }
-  remove_or_defer(ctx, {Kind::body, id, record.body});
+  remove_or_defer(ctx, {Kind::body, id, found->second.body});
   return true;
 }
 

@@ -47,6 +47,7 @@ template <typename MakeGeom>
 void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
   BodyRecord* record = body_for_mass(call, mass);
   if (!record) return;
+  call.ctx.ray_index.make_room();
   dGeomID geom = make_geom(call.ctx.space);
   dGeomSetBody(geom, record->body);
   dBodySetMass(record->body, &mass);

@@ -37,7 +37,9 @@ void report_triangles_spent(const WorkBudget& budget) {
 void start_step_budget(PhysicsContext& ctx) {
   const WorldLimits& limits = ctx.limits;
   size_t bodies = ctx.world_bodies.size();
+  size_t largest = ctx.step_budget.largest_step_work;  // outlives the pass
   ctx.step_budget = StepBudget{};
+  ctx.step_budget.largest_step_work = largest;
   ctx.step_budget.pairs.limit = std::max(limits.step_pairs, limits.step_pairs_per_body * bodies);
   ctx.step_budget.ray_pairs.limit = limits.step_ray_pairs;
   ctx.step_budget.contacts.limit =
@@ -126,5 +128,21 @@ TriangleBudgetScope::TriangleBudgetScope(PhysicsContext& ctx) : previous_(g_tria
 }
 
 TriangleBudgetScope::~TriangleBudgetScope() { g_triangle_pass = previous_; }
+
+void release_step_memory_after_a_spike(PhysicsContext& ctx) {
+  StepBudget& budget = ctx.step_budget;
+  size_t work = ctx.world_bodies.size() + ctx.joints.size() + budget.contacts.used;
+  if (budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work) {
+    // The contact group keeps the blocks of its largest step too: an empty one takes its place
+    // (made first, so that when memory runs out nothing is given back this time).
+    dJointGroupID fresh = dJointGroupCreate(0);
+    dJointGroupDestroy(ctx.contact_group);
+    ctx.contact_group = fresh;
+    dWorldCleanupWorkingMemory(ctx.world);
+    budget.largest_step_work = work;
+    return;
+  }
+  budget.largest_step_work = std::max(budget.largest_step_work, work);
+}
 
 }  // namespace phys

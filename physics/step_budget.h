@@ -31,6 +31,9 @@ struct StepBudget {
   WorkBudget contacts;
   WorkBudget triangles;
   WorkBudget callback_runs;
+  // The most work of any step since ODE's step memory was last given back: bodies, joints and
+  // contact joints (see release_step_memory_after_a_spike).
+  size_t largest_step_work = 0;
 };
 
 // Starts a fresh budget for the collide pass about to run.
@@ -77,5 +80,16 @@ class TriangleBudgetScope {
  private:
   PhysicsContext* previous_;
 };
+
+// ODE keeps the working memory of its largest step for as long as the world lives, and the contact
+// group the blocks of its most contact joints. After a step
+// that needed far less than the largest since that memory was last given back (a quarter), and
+// when the largest was large (k_step_memory_spike), the memory goes back to the heap, so that a
+// spike (a pile that came apart, bodies removed) does not hold the game's memory for the rest of
+// the match. Memory alone: no result changes.
+void release_step_memory_after_a_spike(PhysicsContext& ctx);
+
+// The step work, in bodies, joints and contact joints, above which a spike's memory is released.
+constexpr size_t k_step_memory_spike = 4000;
 
 }  // namespace phys

@@ -70,9 +70,11 @@ void fill_contact_surface(dContact (&contacts)[8]) {
 namespace {
 
 // Everything a world leaves behind goes back to the state of a freshly loaded plug-in, but the
-// meshes, whose ids stay valid for the life of the process. Tables are replaced rather than
+// count of mesh ids, which are never given twice: the meshes themselves are retired, so that a
+// rematch loads and builds the same world as the first match. Tables are replaced rather than
 // cleared: a cleared hash table keeps its bucket count, and so the history of its sizes.
 void forget_previous_world(PhysicsContext& ctx) {
+  ctx.meshes.retire_all();
   ctx.bodies = BodyTable();
   ctx.geoms = GeomTable();
   ctx.rays = RayTable();
@@ -87,7 +89,6 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.last_contact = LastContact();
   ctx.ground = GroundGrid();
   ctx.mesh_geoms = std::unordered_map<dGeomID, uint64_t>();
-  ctx.first_world_mesh = ctx.meshes.size();
   ctx.deferred_removals = std::vector<DeferredRemoval>();
   ctx.broken = false;
 }
@@ -110,14 +111,27 @@ bool init_world(PhysicsContext& ctx) {
   // worlds and dCloseODE: every world starts from the seed of a fresh process.
   dRandSetSeed(0);
 
-  ctx.world = dWorldCreate();
-  ctx.space = dHashSpaceCreate(nullptr);
+  // The world's three objects are made before any is kept, so that memory running out leaves no
+  // world half made (nor one the next "init" would not release).
+  dWorldID world = nullptr;
+  dSpaceID space = nullptr;
+  try {
+    world = dWorldCreate();
+    space = dHashSpaceCreate(nullptr);
+    ctx.contact_group = dJointGroupCreate(0);
+  } catch (...) {
+    if (space) dSpaceDestroy(space);
+    if (world) dWorldDestroy(world);
+    dCloseODE();
+    throw;
+  }
+  ctx.world = world;
+  ctx.space = space;
   // Static scenery never pairs with static scenery (the near callback would drop the pair), and
   // a step that met a pile once does not keep its buffers for the rest of the match.
   dHashSpaceSetFixedApart(ctx.space, 1);
   dHashSpaceSetBufferLimit(ctx.space, k_space_buffer_bytes);
   ctx.ray_index.attach(ctx.space);
-  ctx.contact_group = dJointGroupCreate(0);
   dWorldSetGravity(ctx.world, 0, -9.8f, 0);
   dWorldSetLinearDamping(ctx.world, 0.01f);
   dWorldSetAngularDamping(ctx.world, 0.01f);
@@ -247,6 +261,7 @@ void step_world(PhysicsContext& ctx, float step) {
   // The boxes of what the step moved, read now rather than by the first ray test after it; the
   // next collide pass finds them up to date and does not compute them again.
   ctx.ray_index.refresh();
+  release_step_memory_after_a_spike(ctx);
 }
 
 }  // namespace phys

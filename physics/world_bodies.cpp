@@ -9,8 +9,13 @@ namespace phys {
 
 void WorldBodies::add(dBodyID body) {
   assert(index_.count(body) == 0);
-  index_.emplace(body, list_.size());
   list_.push_back({body, body_id(body), {0, 0, 0}, false, 0, true, 0, 0});
+  try {
+    index_.emplace(body, list_.size() - 1);
+  } catch (...) {
+    list_.pop_back();
+    throw;
+  }
 }
 
 void WorldBodies::remove(dBodyID body) {

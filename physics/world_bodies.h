@@ -42,7 +42,8 @@ constexpr uint8_t k_force_added = 2;
 // the order depends on the commands alone.
 class WorldBodies {
  public:
-  // Adds a body just made at the origin, its user data set.
+  // Adds a body just made at the origin, its user data set; when memory runs out the list is left
+  // as it was.
   void add(dBodyID body);
   // Takes a body out before ODE destroys it.
   void remove(dBodyID body);

@@ -353,9 +353,10 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
 
   // The meshes this world loaded, by content: what they take of the library's room follows from
   // their content.
-  for (size_t i = ctx.first_world_mesh; i < ctx.meshes.size(); ++i) {
-    out.object(WorldObjectKind::mesh, static_cast<int64_t>(i - ctx.first_world_mesh));
-    out.hash("content", ctx.meshes[i].content_hash);
+  const auto& meshes = ctx.meshes.records();
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    out.object(WorldObjectKind::mesh, static_cast<int64_t>(i));
+    out.hash("content", meshes[i].content_hash);
   }
 
   visit_bodies(ctx, out);

@@ -92,6 +92,19 @@ TEST_F(sync_bound_bodies_test, bone_mode_writes_the_whole_pose_and_leaves_the_un
   }
 }
 
+// A terrain height the game gives as infinite or NaN is read as 0, as the ground reads it: the bone
+// gets the body's height above 0, never a value that is not finite.
+TEST_F(sync_bound_bodies_test, a_terrain_height_that_is_not_finite_is_read_as_0) {
+  for (float height : {-INFINITY, INFINITY, NAN}) {
+    game().set_terrain([height](float, float) { return height; });
+    game().units().add(k_unit, -5, -6, {"Root", "Chest"}, {});
+    make_body(1, "1 0.5 2");
+    ok("assign_body_to_bone 1 7 Chest");
+    sync();
+    EXPECT_FLOAT_EQ(bone(k_unit, "Chest").z, 64) << height;
+  }
+}
+
 TEST_F(sync_bound_bodies_test, the_rotation_is_written_in_game_axes_with_w_negated) {
   struct Case {
     const char* what;

@@ -59,9 +59,9 @@ TEST_F(exported_mesh, loads_with_each_triangle_taking_its_own_normal) {
   };
   const LineEnds cases[] = {{"as exported", text}, {"with \\r\\n line ends", with_crlf(text)}};
   for (const LineEnds& c : cases) {
-    size_t id = parts().meshes.size();
+    int32_t id = parts().meshes.next_id();
     ASSERT_EQ(run("load_trimesh " + c.text), std::to_string(id)) << c.name;
-    const MeshRecord& mesh = parts().meshes[id];
+    const MeshRecord& mesh = *parts().meshes.find(id);
     // 56 "v" lines and 108 "f" lines; the 78 "vn" and "vt" lines stay outside the record.
     EXPECT_EQ(mesh.vertices.size(), 56u) << c.name;
     ASSERT_EQ(mesh.face_normals.size(), 108u) << c.name;
@@ -78,8 +78,8 @@ TEST_F(exported_mesh, loads_with_each_triangle_taking_its_own_normal) {
       EXPECT_NEAR(n.z, expected.z, 2e-3f) << c.name << " triangle " << t;
     }
     if (id > 0) {
-      EXPECT_EQ(mesh.vertices.size(), parts().meshes[0].vertices.size());
-      EXPECT_EQ(mesh.indices, parts().meshes[0].indices) << c.name;
+      EXPECT_EQ(mesh.vertices.size(), parts().meshes.find(0)->vertices.size());
+      EXPECT_EQ(mesh.indices, parts().meshes.find(0)->indices) << c.name;
     }
   }
 }

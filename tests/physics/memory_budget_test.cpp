@@ -2,6 +2,7 @@
 // stays within the plug-in's budget of 256 MiB, and objects made and removed again and again leave
 // the heap where it was. Sanitizer builds carry shadow memory and allocators of their own, so these
 // run in the plain builds only.
+#include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -63,6 +64,26 @@ TEST_F(memory_budget, eight_hundred_bodies_in_one_spot_step_within_256_mib) {
   EXPECT_LT(peak, k_plugin_budget_kib) << peak << " KiB";
 }
 
+// A pile of 800 bodies in one spot makes ODE's step memory and the contact group grow to what its
+// steps need; once the pile is gone (its bodies set apart), the next step gives that back.
+TEST_F(memory_budget, the_step_memory_of_a_spike_goes_back_after_it) {
+#ifdef PHYS_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
+#endif
+  for (int id = 1; id <= 800; ++id) {
+    ok("create_body " + std::to_string(id));
+    ok("set_shape_box " + std::to_string(id) + " 1 1 1");
+  }
+  step(3);
+  size_t spike = heap_in_use();
+  for (int id = 1; id <= 800; ++id) {
+    ok("set_position " + std::to_string(id) + " " + std::to_string(id % 40 * 3) + " 50 " +
+       std::to_string(id / 40 * 3));
+  }
+  step(1);
+  EXPECT_LT(heap_in_use() + (8u << 20), spike) << spike << " bytes at the spike";
+}
+
 // Every kind of object that a command makes and another removes: after a first round has grown
 // what is reused, 100,000 more leave the heap as it was (within a few pages of allocator slack).
 TEST_F(memory_budget, create_and_remove_cycles_leave_the_heap_flat) {
@@ -108,9 +129,10 @@ TEST_F(memory_budget, a_thousand_inits_over_a_populated_world_leave_the_heap_fla
 #ifdef PHYS_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
 #endif
-  std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1");
   auto populate = [&] {
     ok("init");
+    // Each world loads its mesh: "init" retires the meshes of the world before.
+    std::string mesh = run("load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1");
     ok("build_ground 512 512 64");
     ok("create_geom_trimesh 1 " + mesh);
     for (int id = 1; id <= 20; ++id) {

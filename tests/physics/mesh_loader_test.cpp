@@ -82,10 +82,10 @@ TEST_F(mesh_loader, texts_give_their_records) {
       {"a vertex on the world bound loads", "v 100000 0 -100000", {{100000, 0, -100000}}, {}, {}},
   };
   for (const LoadCase& c : cases) {
-    size_t id = parts().meshes.size();
+    int32_t id = parts().meshes.next_id();
     ASSERT_EQ(run("load_trimesh " + c.text), std::to_string(id)) << c.name;
-    ASSERT_EQ(parts().meshes.size(), id + 1) << c.name;
-    const MeshRecord& record = parts().meshes.back();
+    ASSERT_EQ(parts().meshes.next_id(), id + 1) << c.name;
+    const MeshRecord& record = parts().meshes.records().back();
     EXPECT_EQ(three(record.vertices), c.vertices) << c.name;
     EXPECT_EQ(record.indices, c.indices) << c.name;
     EXPECT_EQ(three(record.face_normals), c.normals) << c.name;
@@ -136,7 +136,7 @@ TEST_F(mesh_loader, faulty_texts_are_refused_with_one_line_and_append_nothing) {
     EXPECT_EQ(printed.find("load trimeshId"), std::string::npos) << c.text;
     EXPECT_EQ(printed.find("first elem"), std::string::npos) << c.text;
   }
-  EXPECT_EQ(parts().meshes.size(), 1u);
+  EXPECT_EQ(parts().meshes.next_id(), 1);
   EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "1");
 }
 
@@ -167,26 +167,34 @@ TEST_F(mesh_loader, empty_texts_are_refused) {
   }
   // One line end is one empty line: a text, if one without vertices.
   EXPECT_EQ(run("load_trimesh \n"), "0");
-  EXPECT_TRUE(parts().meshes[0].vertices.empty());
+  EXPECT_TRUE(parts().meshes.find(0)->vertices.empty());
 }
 
-TEST_F(mesh_loader, ids_keep_counting_across_init) {
-  EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "0");
+// "init" retires the meshes loaded before it: their ids are not given again and name nothing.
+TEST_F(mesh_loader, ids_keep_counting_across_init_and_retire_with_their_world) {
   init();
+  EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "0");
+  ok("create_geom_trimesh 1 0");
+  init();
+  EXPECT_EQ(parts().meshes.find(0), nullptr);
+  EXPECT_EQ(run("create_geom_trimesh 1 0"), "not found");
   EXPECT_EQ(run(std::string("load_trimesh ") + k_triangle), "1");
-  EXPECT_EQ(parts().meshes[0].indices, (std::vector<int32_t>{0, 1, 2}));
+  ASSERT_NE(parts().meshes.find(1), nullptr);
+  EXPECT_EQ(parts().meshes.find(1)->indices, (std::vector<int32_t>{0, 1, 2}));
+  ok("create_geom_trimesh 1 1");
 }
 
 TEST(mesh_loader_counts, first_pass_counts_by_leading_characters) {
-  MeshRecord record;
   // "v" and "f" alone, "vt", "vn" without its blank and an indented "v" count as nothing.
   MeshTextCounts counts =
-      count_mesh_elements("v 1 2 3\nv\nvt 0 0\nvn 0 1 0\nvn\nf 1 2 3\nf\n v 1 1 1\nf a\n", record);
+      count_mesh_elements("v 1 2 3\nv\nvt 0 0\nvn 0 1 0\nvn\nf 1 2 3\nf\n v 1 1 1\nf a\n");
   EXPECT_EQ(counts.lines, 9u);
   EXPECT_EQ(counts.vertex_normals, 1u);
   EXPECT_EQ(counts.vertices, 1u);
   EXPECT_EQ(counts.faces, 2u);
   // Reserved for the second pass, which appends.
+  MeshRecord record;
+  reserve_mesh_record(counts, record);
   EXPECT_TRUE(record.vertices.empty());
   EXPECT_GE(record.indices.capacity(), 6u);
   EXPECT_GE(record.face_normals.capacity(), 2u);

@@ -174,21 +174,22 @@ TEST_F(object_caps, the_budgets_grow_with_the_bodies_so_a_floor_of_boxes_keeps_i
   for (int id = 1; id <= 50; ++id) EXPECT_NEAR(position(id)[1], 0.5f, 0.01f) << id << " rests";
 }
 
-// The mesh library outlives "init", so its cap counts every mesh the process loaded.
+// The library's cap counts the meshes of the current world, each for 16 bytes a vertex, 28 a
+// triangle and 128 for the record, and the normal lines it reads for 16 bytes each.
 TEST_F(object_caps, the_mesh_library_refuses_a_mesh_beyond_its_bytes_with_minus_1) {
   const std::string mesh = "load_trimesh \nv 0 0 0\nv 1 0 0\nv 0 0 1\nvn 0 1 0\nf 1//1 3//1 2//1";
   ASSERT_EQ(run(mesh), "0");
-  size_t one = parts().mesh_bytes;
-  EXPECT_GT(one, 0u);
-  parts().limits.mesh_bytes = 2 * one;
+  size_t one = parts().meshes.bytes();
+  EXPECT_EQ(one, 128u + 3 * 16 + 28);
+  parts().limits.mesh_bytes = 2 * one + 16;  // the second load needs room for its normal line too
   EXPECT_EQ(run(mesh), "1");
   diagnostics();
   EXPECT_EQ(run(mesh), "-1");
   EXPECT_NE(diagnostics().find("[PHYSICS] load_trimesh failed: the mesh library is full ("),
             std::string::npos);
   ok("init");
-  EXPECT_EQ(run(mesh), "-1") << "init keeps the library and its count";
-  EXPECT_EQ(parts().meshes.size(), 2u);
+  EXPECT_EQ(run(mesh), "2") << "init retires the meshes, and the count starts again";
+  EXPECT_EQ(parts().meshes.bytes(), one);
 }
 
 }  // namespace

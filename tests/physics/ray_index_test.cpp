@@ -27,6 +27,9 @@ class RandomWorld {
  public:
   explicit RandomWorld(uint32_t seed) : random_(seed) {}
 
+  // The id of the tent mesh in the current world, which its trimesh geoms use.
+  std::string mesh = "0";
+
   float uniform(float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random_);
   }
@@ -53,7 +56,7 @@ class RandomWorld {
         return "create_geom_box " + geom + " " + real(0.5f, 8) + " " + real(0.2f, 4) + " " +
                real(0.5f, 8);
       case 8: return "set_geom_position " + geom + " " + place();
-      case 9: return "create_geom_trimesh " + geom + " 0";
+      case 9: return "create_geom_trimesh " + geom + " " + mesh;
       case 10: return "remove_geom " + geom;
       case 11: return "add_ignore_body_by_rays " + body;
       case 12: return "add_ignore_geom_by_rays " + geom;
@@ -89,7 +92,8 @@ class ray_index : public RayTest {
     init();
     dRandSetSeed(7);  // QuickStep orders its rows by ODE's random numbers
     ok("build_ground 6144 6144 128");
-    ok("create_geom_trimesh 1 0");
+    std::string mesh = run(k_tent_mesh);
+    ok("create_geom_trimesh 1 " + mesh);
     ok("create_geom_box 2 6 1 6");
     ok("set_geom_position 2 3 -0.5 0");
     for (int i = 1; i <= 30; ++i) {
@@ -127,15 +131,18 @@ TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_world
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomWorld world(seed);
-    init();
-    if (seed == 1) {
-      ASSERT_EQ(run(k_tent_mesh), "0");  // mesh 0; the library outlives "init"
-    }
+    // Every world loads its mesh: "init" retires the meshes of the world before.
+    auto start_world = [&] {
+      init();
+      world.mesh = run(k_tent_mesh);
+      ASSERT_NE(world.mesh, "-1");
+    };
+    start_world();
     if (seed % 3 != 0) ok("build_ground 6144 6144 128");
     for (int i = 0; i < 120; ++i) run(world.change());
     for (int round = 0; round < 30; ++round) {
       for (int i = world.pick(0, 4); i > 0; --i) run(world.change());
-      if (world.pick(0, 40) == 0) init();
+      if (world.pick(0, 40) == 0) start_world();
       ok(world.ray());
       std::string id = std::to_string(world.pick(1, 6));
       diagnostics();
@@ -161,7 +168,6 @@ TEST_F(ray_index, every_ray_test_answers_as_the_whole_space_pass_in_random_world
 // by command after it then went to the front of the space's list, changing the next pass's pair
 // order and with it the step's bits).
 TEST_F(ray_index, ray_tests_leave_the_steps_after_them_unchanged) {
-  ASSERT_EQ(run(k_tent_mesh), "0");
   std::vector<uint32_t> without = scene_bits(false);
   EXPECT_EQ(scene_bits(true), without);
 }

@@ -180,7 +180,7 @@ TEST_F(shapes, create_ball_joint_replies) {
   EXPECT_EQ(dBodyGetNumJoints(body(1)), 2);
   EXPECT_EQ(dBodyGetNumJoints(body(2)), 2);
   EXPECT_EQ(dJointGetType(dBodyGetJoint(body(1), 0)), dJointTypeUniversal);
-  EXPECT_EQ(parts().bodies.count(9), 1u);  // the lookup's default record stays
+  EXPECT_EQ(parts().bodies.count(9), 0u);  // a lookup makes no record
 }
 
 // ODE's default anchor is the first body's centre at the time of attaching; with the static

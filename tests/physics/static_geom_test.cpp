@@ -126,24 +126,24 @@ TEST_F(static_geom, trimeshes_of_one_mesh_share_its_arrays_and_nothing_else) {
   dTriMeshDataID first = dGeomTriMeshGetData(geom(1));
   EXPECT_NE(first, dGeomTriMeshGetData(geom(2)));
   // A later load moves the library's records; their arrays stay where ODE points.
-  const MeshVector* vertices = parts().meshes[0].vertices.data();
+  const MeshVector* vertices = parts().meshes.find(0)->vertices.data();
   for (int i = 0; i < 20; ++i) run("load_trimesh v 0 0 0");
-  EXPECT_EQ(parts().meshes[0].vertices.data(), vertices);
+  EXPECT_EQ(parts().meshes.find(0)->vertices.data(), vertices);
   EXPECT_EQ(run("remove_geom 1"), "ok");
   EXPECT_TRUE(touches(geom(2), 0.5f, 0.05f, -0.5f));
   EXPECT_EQ(run("create_geom_trimesh 3 0"), "ok");
   EXPECT_TRUE(touches(geom(3), -0.5f, 0.05f, 0.5f));
 }
 
-TEST_F(static_geom, init_drops_every_entry_and_keeps_the_meshes) {
+TEST_F(static_geom, init_drops_every_entry_and_retires_the_meshes) {
   ASSERT_EQ(run("create_geom_box 1 1 1 1"), "ok");
   ASSERT_EQ(run("create_geom_trimesh 2 0"), "ok");
   init();
   EXPECT_TRUE(parts().geoms.empty());
   EXPECT_EQ(geom_count(), 0);
   EXPECT_EQ(run("set_geom_position 1 0 0 0"), "not found");
-  EXPECT_EQ(run("create_geom_trimesh 2 0"), "ok");
-  EXPECT_EQ(geom_count(), 1);
+  EXPECT_EQ(run("create_geom_trimesh 2 0"), "not found");
+  EXPECT_EQ(geom_count(), 0);
 }
 
 }  // namespace
