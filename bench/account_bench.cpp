@@ -82,6 +82,20 @@ const CostCase k_cost_cases[] = {
      {},
      [](BenchSession& s, int i) { s.run("create_body " + n(i)); },
      account_cost::body},
+    // In a sleeping world a body keeps the auto-disable buffers of one sample that ODE makes
+    // with every body, through its allocator.
+    {"body, sleeping on", 10000, [](BenchSession& s) { s.run("set_sleeping 1 0.5 0.2 0.2"); },
+     [](BenchSession& s, int i) { s.run("create_body " + n(i)); }, account_cost::body},
+    // Turning sleeping on and off over 10,000 bodies keeps nothing more.
+    {"set_sleeping on and off over 10,000 bodies", 1,
+     [](BenchSession& s) {
+       for (int i = 1; i <= 10000; ++i) s.run("create_body " + n(i));
+     },
+     [](BenchSession& s, int) {
+       s.run("set_sleeping 1 0.5 0.2 0.2");
+       s.run("set_sleeping 0 0 0 0");
+     },
+     0},
     {"shape_box", 10000,
      [](BenchSession& s) {
        for (int i = 1; i <= 10000; ++i) s.run("create_body " + n(i));

@@ -129,6 +129,37 @@ BENCHMARK(goal_update)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
+// "update 0.02" of 1000 boxes resting on a floor with sleeping on and every box asleep, against
+// the same world awake, one step of each in turn. Two sessions in one process: each is built while
+// it is the one the game's hook serves, and then stepped through dispatch_command with its own
+// context.
+void goal_update_sleeping(benchmark::State& state) {
+  BoxDrop drop{static_cast<int>(state.range(0)), 0};
+  CommandBoxScene awake(drop);
+  for (int i = 0; i < 150; ++i) awake.step();
+  CommandBoxScene asleep(drop);
+  asleep.run("set_sleeping 1 0.5 0.2 0.2");
+  for (int i = 0; i < 150; ++i) asleep.step();
+  for (const WorldBody& entry : parts_of(asleep.session->ctx).world_bodies.list()) {
+    if (dBodyIsEnabled(entry.body)) {
+      state.SkipWithError("a box is still awake");
+      return;
+    }
+  }
+  auto step = [](CommandBoxScene& scene) {
+    size_t strings = scene.session->game.string_count();
+    benchmark::DoNotOptimize(dispatch_command(scene.session->ctx, "update 0.02"));
+    scene.session->game.collect_strings(strings);
+  };
+  run_interleaved(
+      state, 1, "ratio<=0.2", [&] { step(asleep); }, [&] { step(awake); });
+}
+BENCHMARK(goal_update_sleeping)
+    ->ArgName("boxes")
+    ->Arg(1000)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
 // "load_trimesh" of a million triangles as a host string through the whole host path (the game's
 // string, the hook, dispatch, the loader, the reply) against tinyobjloader reading the same text
 // from memory.

@@ -398,8 +398,11 @@ void check_hash_space_around_the_origin() {
   dSpaceDestroy(space);
 }
 
-// Whether a geom is fixed scenery: no body, not a ray.
-bool fixed(dGeomID geom) { return !dGeomGetBody(geom) && dGeomGetClass(geom) != dRayClass; }
+// Whether a geom is fixed: not a ray, and no body or a disabled one (a sleeping body).
+bool fixed(dGeomID geom) {
+  dBodyID body = dGeomGetBody(geom);
+  return (!body || !dBodyIsEnabled(body)) && dGeomGetClass(geom) != dRayClass;
+}
 
 bool ray(dGeomID geom) { return dGeomGetClass(geom) == dRayClass; }
 
@@ -416,16 +419,16 @@ void record_pair_not_both_fixed(void*, dGeomID a, dGeomID b) {
   record_pair(nullptr, a, b);
 }
 
-// Scattered boxes of every size, some huge, a pile in one spot, some of them on bodies and rays
-// among them, short and longer than the largest cell: the pairs of neither two fixed geoms nor
-// two rays.
+// Scattered boxes of every size, some huge, a pile in one spot, some of them on bodies (some of
+// those disabled, as sleeping bodies are) and rays among them, short and longer than the largest
+// cell: the pairs of neither two fixed geoms nor two rays.
 void check_hash_space_with_fixed_scenery() {
   g_digest = 1469598103934665603ull;
   dWorldID world = dWorldCreate();
   for (int t = 0; t < 40; ++t) {
     dSpaceID space = dHashSpaceCreate(nullptr);
 #ifndef PHYS_UNPATCHED_ODE
-    dHashSpaceSetFixedApart(space, 1);
+    dHashSpaceSetFixedApart(space, t % 4 >= 2 ? dHashSpaceFixedDisabled : 1);
     if (t % 2 == 1) dHashSpaceSetBufferLimit(space, 1u << 16);
 #endif
     int count = 100 + static_cast<int>(random32() % 3000);
@@ -452,6 +455,7 @@ void check_hash_space_with_fixed_scenery() {
         dBodyID body = dBodyCreate(world);
         dBodySetPosition(body, x, y, z);
         dGeomSetBody(box, body);
+        if (t % 4 >= 2 && random32() % 2 == 0) dBodyDisable(body);
       }
     }
     for (int pass = 0; pass < 2; ++pass) dSpaceCollide(space, nullptr, record_pair_not_both_fixed);

@@ -39,6 +39,8 @@ constexpr ArgKindRow k_argument_kinds[] = {
     {ArgKind::velocity, "velocity", ArgReading::real, ArgRange::closed, -k_speed_bound,
      k_speed_bound},
     {ArgKind::step, "step", ArgReading::real, ArgRange::closed, k_min_step, k_max_step},
+    {ArgKind::speed, "speed", ArgReading::real, ArgRange::closed, 0, k_speed_bound},
+    {ArgKind::duration, "duration", ArgReading::real, ArgRange::closed, 0, k_max_duration},
     {ArgKind::text, "text", ArgReading::text, ArgRange::any, 0, 0},
     {ArgKind::mesh_text, "mesh text", ArgReading::mesh_text, ArgRange::any, 0, 0},
 };

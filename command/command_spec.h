@@ -63,8 +63,9 @@ enum class CommandId : uint8_t {
   add_ignore_geom_by_rays = 42,
   remove_ignore_geom_by_rays = 43,
   get_world_digest = 44,
+  set_sleeping = 45,
 };
-constexpr size_t k_command_count = 45;
+constexpr size_t k_command_count = 46;
 
 // What a command does when a collision callback sends it while "update" is inside its collide pass.
 enum class InPass : uint8_t {

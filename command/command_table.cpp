@@ -10,6 +10,7 @@
 #include "physics/mesh_commands.h"
 #include "physics/ray_commands.h"
 #include "physics/shape_commands.h"
+#include "physics/sleep_commands.h"
 #include "physics/static_geom_commands.h"
 #include "physics/world_digest.h"
 #include "protocol/command_call.h"
@@ -208,6 +209,13 @@ constexpr CommandSpec k_table[] = {
     command("get_world_digest", CommandId::get_world_digest, handle_get_world_digest, {}, R::digest,
             world, P::serve,
             "Replies a digest of the whole world, to compare between players' machines."),
+    command(
+        "set_sleeping", CommandId::set_sleeping, handle_set_sleeping,
+        {arg(K::integer, "flag"), arg(K::duration, "idle time", "seconds"),
+         arg(K::speed, "linear speed", "world units/s"),
+         arg(K::speed, "angular speed", "radians/s")},
+        R::ok, world, P::refuse,
+        "Lets bodies that rest this long this slowly fall asleep (flag nonzero), or wakes all."),
 };
 static_assert(sizeof k_table / sizeof k_table[0] == k_command_count);
 

@@ -6,6 +6,7 @@
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "physics/removal.h"
+#include "physics/sleeping.h"
 #include "physics/table_slot.h"
 #include "physics/world_bounds.h"
 #include "physics/world_digest.h"
@@ -21,6 +22,7 @@ using BodyVectorGetter = const dReal* (*)(dBodyID);
 void set_body_vector(CommandCall& call, BodyVectorSetter set) {
   if (BodyRecord* record = body_arg(call)) {
     set(record->body, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+    wake_body(call.ctx, record->body);
   }
 }
 
@@ -70,8 +72,11 @@ void handle_remove_body(CommandCall& call) {
 
 void handle_set_position(CommandCall& call) {
   if (BodyRecord* record = body_arg(call)) {
+    // What rested on the body must not stay hanging where it was.
+    wake_bodies_touching_body(call.ctx, record->body);
     dBodySetPosition(record->body, call.real_arg(2), call.real_arg(3), call.real_arg(4));
     note_body_placed(call.ctx, record->body);  // a body that had left the bound moves again
+    wake_body(call.ctx, record->body);
   }
 }
 
@@ -83,7 +88,9 @@ void handle_set_rotation(CommandCall& call) {
   if (BodyRecord* record = body_arg(call)) {
     dMatrix3 rotation;
     dRFromEulerAngles(rotation, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+    wake_bodies_touching_body(call.ctx, record->body);
     dBodySetRotation(record->body, rotation);
+    wake_body(call.ctx, record->body);
     call.ctx.world_bodies.mark_unstepped(record->body, k_rotation_given);
   }
 }
@@ -106,6 +113,7 @@ void handle_add_force(CommandCall& call) {
     return;
   }
   dBodyAddForce(record->body, fx, fy, fz);
+  wake_body(call.ctx, record->body);
   call.ctx.world_bodies.mark_unstepped(record->body, k_force_added);
 }
 

@@ -16,6 +16,7 @@
 #include "physics/ray_index.h"
 #include "physics/ray_state.h"
 #include "physics/removal.h"
+#include "physics/sleep_state.h"
 #include "physics/step_budget.h"
 #include "physics/world_bodies.h"
 
@@ -56,6 +57,7 @@ struct PhysicsContext {
   std::vector<dJointID> joints;
   LastContact last_contact;
   GroundGrid ground;
+  SleepSettings sleeping;
 
   // Depth of collide passes of "update" in progress (callbacks run inside them).
   int collide_pass_depth = 0;

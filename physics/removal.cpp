@@ -5,6 +5,7 @@
 #include "physics/geom_lifetime.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
+#include "physics/sleeping.h"
 
 namespace phys {
 namespace {
@@ -16,9 +17,13 @@ void remove_now(PhysicsContext& ctx, const DeferredRemoval& removal) {
   switch (removal.kind) {
     case Kind::body: {
       auto body = static_cast<dBodyID>(removal.object);
+      // The bodies joined to it hang free once it is gone; its shapes stay as scenery, which
+      // holds what rests on them.
+      std::vector<dBodyID> joined = joined_bodies(ctx, body);
       // ODE's destruction may run out of memory, and then leaves the body as it was.
       dBodyDestroy(body);
       ctx.world_bodies.remove(body);
+      for (dBodyID other : joined) wake_body(ctx, other);
       auto found = ctx.bodies.find(removal.id);
       if (found != ctx.bodies.end() && found->second.body == body) ctx.bodies.erase(found);
       break;
@@ -26,6 +31,7 @@ void remove_now(PhysicsContext& ctx, const DeferredRemoval& removal) {
     case Kind::geom:
     case Kind::ray: {
       auto geom = static_cast<dGeomID>(removal.object);
+      wake_bodies_touching_geom(ctx, geom);  // what rested on it falls
       destroy_geom(ctx, geom);
       auto& table = removal.kind == Kind::geom ? ctx.geoms : ctx.rays;
       auto found = table.find(removal.id);

@@ -6,6 +6,7 @@
 #include "physics/lookups.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
+#include "physics/sleeping.h"
 #include "physics/world_digest.h"
 #include "protocol/reply_words.h"
 #include "text/diagnostics.h"
@@ -53,15 +54,18 @@ void add_shape(CommandCall& call, const dMass& mass, MakeGeom&& make_geom) {
   dBodySetMass(record->body, &mass);
   set_geom_bits(geom);
   // A body that the bound pass disabled keeps its new shape out of the space's pairs too.
-  if (!dBodyIsEnabled(record->body)) dGeomDisable(geom);
+  if (call.ctx.world_bodies.at(record->body).parked) dGeomDisable(geom);
   note_body_settings(call.ctx, record->body);
   record->geom = geom;
+  // A new shape and mass: a sleeping body wakes under them.
+  wake_body(call.ctx, record->body);
 }
 
 void set_mass(CommandCall& call, const dMass& mass) {
   if (BodyRecord* record = body_for_mass(call, mass)) {
     dBodySetMass(record->body, &mass);
     note_body_settings(call.ctx, record->body);
+    wake_body(call.ctx, record->body);
   }
 }
 
@@ -109,6 +113,7 @@ void handle_set_body_damping(CommandCall& call) {
   if (BodyRecord* record = body_arg(call)) {
     dBodySetDamping(record->body, linear, angular);
     note_body_settings(call.ctx, record->body);
+    wake_body(call.ctx, record->body);
   }
 }
 
@@ -137,6 +142,7 @@ void handle_freeze_rotations(CommandCall& call) {
   dBodySetMaxAngularSpeed(record->body, record->freeze_rotation ? 0 : k_unfrozen_max_angular_speed);
   dBodySetRotationLocked(record->body, record->freeze_rotation ? 1 : 0);
   note_body_settings(call.ctx, record->body);
+  wake_body(call.ctx, record->body);
   diagnostic("[PHYSICS] freezerot %d\n", record->freeze_rotation ? 1 : 0);
 }
 
@@ -165,6 +171,10 @@ void handle_create_ball_joint(CommandCall& call) {
   ctx.joints.push_back(joint);
   for (dBodyID side : {first, second}) {
     if (side) ++ctx.world_bodies.at(side).joints;
+  }
+  // The joint wakes both sides, and the step wakes what joins them.
+  for (dBodyID side : {first, second}) {
+    if (side) wake_body(ctx, side);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 #include "physics/removal.h"
+#include "physics/sleeping.h"
 #include "physics/table_slot.h"
 #include "protocol/reply_words.h"
 
@@ -30,6 +31,7 @@ void handle_create_geom_box(CommandCall& call) {
   dGeomID box = dCreateBox(ctx.space, call.real_arg(2), call.real_arg(3), call.real_arg(4));
   set_geom_bits(box);
   store_static_geom(slot, call.int_arg(1), box);
+  wake_bodies_touching_geom(ctx, box);
 }
 
 void handle_create_geom_trimesh(CommandCall& call) {
@@ -64,6 +66,7 @@ void handle_create_geom_trimesh(CommandCall& call) {
     throw;
   }
   store_static_geom(slot, call.int_arg(1), geom);
+  wake_bodies_touching_geom(ctx, geom);
 }
 
 // An id that names no geom still replies "ok".
@@ -75,7 +78,9 @@ void handle_set_geom_position(CommandCall& call) {
     call.reply(k_reply_not_found);
     return;
   }
+  wake_bodies_touching_geom(call.ctx, geom);
   dGeomSetPosition(geom, call.real_arg(2), call.real_arg(3), call.real_arg(4));
+  wake_bodies_touching_geom(call.ctx, geom);
 }
 
 }  // namespace phys

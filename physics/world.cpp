@@ -14,6 +14,7 @@
 #include "physics/physics_context.h"
 #include "physics/ray_test.h"
 #include "physics/removal.h"
+#include "physics/sleeping.h"
 #include "physics/step_budget.h"
 #include "physics/world_bounds.h"
 #include "text/diagnostics.h"
@@ -88,6 +89,7 @@ void forget_previous_world(PhysicsContext& ctx) {
   ctx.step_budget = StepBudget();
   ctx.last_contact = LastContact();
   ctx.ground = GroundGrid();
+  ctx.sleeping = SleepSettings();
   ctx.mesh_geoms = std::unordered_map<dGeomID, uint64_t>();
   ctx.deferred_removals = std::vector<DeferredRemoval>();
   ctx.broken = false;
@@ -127,8 +129,9 @@ bool init_world(PhysicsContext& ctx) {
   }
   ctx.world = world;
   ctx.space = space;
-  // Static scenery never pairs with static scenery (the near callback would drop the pair), and
-  // a step that met a pile once does not keep its buffers for the rest of the match.
+  // Static scenery never pairs with static scenery (the near callback would drop the pair), nor
+  // (once set_sleeping turns sleeping on) a sleeping body with either, and a step that met a pile
+  // once does not keep its buffers for the rest of the match.
   dHashSpaceSetFixedApart(ctx.space, 1);
   dHashSpaceSetBufferLimit(ctx.space, k_space_buffer_bytes);
   ctx.ray_index.attach(ctx.space);
@@ -250,6 +253,7 @@ void step_world(PhysicsContext& ctx, float step) {
   try {
     dWorldQuickStep(ctx.world, step);
     ctx.world_bodies.note_step();
+    if (ctx.sleeping.on) count_sleepers(ctx);
     dJointGroupEmpty(ctx.contact_group);
   } catch (...) {
     ctx.broken = true;  // a step cut short leaves the bodies half moved

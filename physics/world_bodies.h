@@ -55,6 +55,7 @@ class WorldBodies {
   std::vector<WorldBody>::iterator end() { return list_.end(); }
   // The entry of a body of the list.
   WorldBody& at(dBodyID body) { return list_[index_.at(body)]; }
+  const WorldBody& at(dBodyID body) const { return list_[index_.at(body)]; }
   // Sets the body's `unstepped` bits.
   void mark_unstepped(dBodyID body, uint8_t bits) {
     at(body).unstepped |= bits;

@@ -20,5 +20,7 @@ constexpr float k_min_step = 1e-6f;
 constexpr float k_max_step = 1000.0f;
 constexpr float k_min_mass = 1e-6f;
 constexpr float k_max_mass = 1e12f;
+// An hour: a world's rest times lie far below it.
+constexpr float k_max_duration = 3600.0f;
 
 }  // namespace phys

@@ -76,6 +76,16 @@ void visit_body_settings(dBodyID body, Sink& out) {
   out.flag("auto_disable", dBodyGetAutoDisableFlag(body) != 0);
   out.flag("finite_rotation", dBodyGetFiniteRotationMode(body) != 0);
   out.template reals<3>("finite_rotation_axis", rotation_axis);
+  // Sleeping's parameters, in a world that turned it on ("set_sleeping").
+  if (dBodyGetAutoDisableFlag(body)) {
+    dBodyAutoDisableState sleep;
+    dBodyGetAutoDisableState(body, &sleep);
+    out.template reals<1>("sleep_idle_time", &sleep.idle_time);
+    out.i32("sleep_idle_steps", sleep.idle_steps);
+    out.i32("sleep_samples", static_cast<int32_t>(sleep.average_samples));
+    out.template reals<1>("sleep_linear_squared", &sleep.linear_threshold_squared);
+    out.template reals<1>("sleep_angular_squared", &sleep.angular_threshold_squared);
+  }
   for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom)) {
     dGeomShapeEntry shape;
     dGeomGetShape(geom, &shape);
@@ -158,6 +168,13 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     }
     out.summary("settings", entry.settings,
                 [&](auto& fields) { visit_body_settings(body, fields); });
+    // How long the body has still to rest before it falls asleep.
+    if (ctx.sleeping.on) {
+      dBodyAutoDisableState sleep;
+      dBodyGetAutoDisableState(body, &sleep);
+      out.i32("idle_steps_left", sleep.steps_left);
+      out.template reals<1>("idle_time_left", &sleep.time_left);
+    }
   }
 }
 
@@ -341,6 +358,13 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   out.u64("contact_limit", budget.contacts.limit);
   out.flag("pairs_spent", budget.pairs.spent);
   out.flag("contacts_spent", budget.contacts.spent);
+  // Sleeping, once "set_sleeping" turned it on; a world without it digests as it always did.
+  if (ctx.sleeping.on) {
+    out.flag("sleeping", true);
+    out.template reals<1>("sleep_idle_time", &ctx.sleeping.idle_time);
+    out.template reals<1>("sleep_linear_speed", &ctx.sleeping.linear_speed);
+    out.template reals<1>("sleep_angular_speed", &ctx.sleeping.angular_speed);
+  }
 
   const GroundGrid& ground = ctx.ground;
   out.object(WorldObjectKind::ground, 0);

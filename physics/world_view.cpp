@@ -175,7 +175,8 @@ WorldView WorldViewReader::read(const PhysicsContext& ctx) {
     const dReal* q = dBodyGetQuaternion(record.body);
     for (int i = 0; i < 4; ++i) body.quaternion[i] = q[i];
     copy3(dBodyGetAngularVel(record.body), body.angular_velocity);
-    body.enabled = dBodyIsEnabled(record.body) != 0;
+    // A sleeping body is disabled in ODE too, but it is in the world as much as an awake one.
+    body.enabled = !ctx.world_bodies.at(record.body).parked;
     body.unit = record.bound ? record.unit : 0;
     if (record.bound) {
       body.bind = record.bind_mode == k_bind_bone ? FrameBody::Bind::bone : FrameBody::Bind::unit;

@@ -17,6 +17,8 @@ enum class ArgKind : uint8_t {
   mass,
   velocity,
   step,       // a step size in seconds
+  speed,      // a speed's size, at least 0
+  duration,   // a time in seconds, at least 0
   text,       // the token as it stands
   mesh_text,  // everything from the 14th character of the command text on
 };

@@ -26,7 +26,7 @@ constexpr std::string_view k_mesh =
 // A world with one of everything a command can make, its ids fixed: a ground, two static geoms,
 // three bodies of the three shapes, a joint, two rays, an ignore entry, a binding record and one
 // recorded contact.
-void build_scene(PluginSession& session) {
+void build_scene(PluginSession& session, bool asleep = false) {
   auto ok = [&](const std::string& command) { ASSERT_EQ(session.run(command), "ok") << command; };
   ok("init");
   ok("build_ground 256 256 32");
@@ -51,6 +51,11 @@ void build_scene(PluginSession& session) {
   ok("add_ignore_geom_by_rays 2");
   ok("set_offset 7 1 2 3");
   ok("update 0.02");
+  if (!asleep) return;
+  // Sleeping on, and the bodies that rest asleep (the box on the floor and the sphere joined to
+  // it; the capsule is still falling).
+  ok("set_sleeping 1 0 1 1");
+  for (int i = 0; i < 5; ++i) ok("update 0.02");
 }
 
 // What the battery reads of the world: every object's state through the commands, the counts of
@@ -102,6 +107,8 @@ struct SweepCase {
   // "init" lets the old world go before it makes the new one: when memory runs out there is
   // no world to keep, only the next "init" to work.
   bool replaces_world = false;
+  // Run in the scene with sleeping on and its resting bodies asleep.
+  bool asleep = false;
 };
 
 // gtest names a case by its command.
@@ -133,12 +140,12 @@ TEST_P(allocation_failures, leave_the_world_as_it_was) {
   std::string before, after;
   {
     PluginSession session;
-    build_scene(session);
+    build_scene(session, c.asleep);
     before = battery(session);
   }
   {
     PluginSession session;
-    build_scene(session);
+    build_scene(session, c.asleep);
     ASSERT_EQ(session.run(c.command), c.reply);
     after = battery(session);
   }
@@ -146,7 +153,7 @@ TEST_P(allocation_failures, leave_the_world_as_it_was) {
   for (int64_t allowed = 0;; ++allowed) {
     SCOPED_TRACE("allocations allowed before the failure: " + std::to_string(allowed));
     PluginSession session;
-    build_scene(session);
+    build_scene(session, c.asleep);
     fail_allocations_after(allowed, FailureMode::once);
     std::string reply = session.run(c.command);
     bool failed = planned_failure_happened();
@@ -170,7 +177,7 @@ TEST_P(allocation_failures, leave_the_world_as_it_was) {
       EXPECT_EQ(battery(session), before);
     }
     // Whatever the failure left, "init" starts a world like any other.
-    build_scene(session);
+    build_scene(session, c.asleep);
     EXPECT_EQ(battery(session), before);
     if (HasFailure()) break;
   }
@@ -206,6 +213,20 @@ const SweepCase k_cases[] = {
     {"test_ray_against_world 1", "0.000000 0.992033 0.000000"},
     {"update 0.02", "ok"},
     {"init", "ok", true, true},
+    // Sleeping turned on and off allocates nothing; the commands that wake sleeping bodies wake
+    // them after whatever may fail, or not at all.
+    {"set_sleeping 1 0.5 0.1 0.1", "ok", false},
+    {"set_sleeping 0 0 0 0", "ok", false, false, true},
+    {"create_body 4", "ok", true, false, true},
+    {"set_shape_box 1 1 2 1", "ok", true, false, true},
+    {"create_geom_box 9 1 1 1", "ok", true, false, true},
+    {"remove_body 1", "ok", true, false, true},
+    {"remove_geom 1", "ok", false, false, true},
+    {"build_ground 512 256 16", "ok", true, false, true},
+    {"set_position 1 1 2 3", "ok", false, false, true},
+    {"set_geom_position 1 0 -1 0", "ok", false, false, true},
+    {"set_linear_vel 2 1 0 0", "ok", false, false, true},
+    {"update 0.02", "ok", true, false, true},
 };
 
 std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
@@ -214,7 +235,7 @@ std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
     if (c == '\n') break;
     name += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : '_';
   }
-  return name + "_" + std::to_string(info.index);
+  return name + (info.param.asleep ? "_asleep_" : "_") + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(commands, allocation_failures, ::testing::ValuesIn(k_cases), case_name);

@@ -201,6 +201,7 @@ TEST_F(world_digest, queries_leave_it_and_every_change_changes_it) {
       {"set_geom_position 2 0 -0.6 0", true},
       {"create_ray 5 0 5 0 0 -1 0 10", true},
       {"update 0.02", true},
+      {"set_sleeping 1 0.5 0.1 0.1", true},
       {"remove_body 1", true},
   };
   std::string before = run("get_world_digest");
@@ -313,6 +314,16 @@ const StatePair k_pairs[] = {
     {"the collision callbacks", {"register_on_collision 1"}, {"register_on_collision 2"}},
     {"a binding", {"assign_unit 1 7"}, {"assign_unit 1 8"}},
     {"a bound body's offset", {"set_offset 1 0 1 0"}, {"set_offset 1 0 2 0"}},
+    {"sleeping on", {"set_sleeping 1 0.5 0.1 0.1"}, {}},
+    {"the sleeping settings", {"set_sleeping 1 0.5 0.1 0.1"}, {"set_sleeping 1 0.5 0.1 0.2"}},
+    {"a body's rest count",
+     {"set_sleeping 1 0.5 0.1 0.1", "update 0.02", "update 0.02"},
+     {"set_sleeping 1 0.5 0.1 0.1", "update 0.02", "update 0.02", "set_linear_vel 1 0 0 0"}},
+    // ODE's sleeping stops a body dead: the awake body's velocities are set to the sleeper's.
+    {"a sleeping body against the same body awake",
+     {"set_sleeping 1 0 1 1", "update 0.02", "update 0.02"},
+     {"set_sleeping 1 0 1 1", "update 0.02", "update 0.02", "set_linear_vel 1 0 0 0",
+      "set_angular_vel 1 0 0 0"}},
     {"a static geom moved in place (dirty, so first in the next pass)",
      {"update 0.02", "set_geom_position 2 0 -0.5 0"},
      {"update 0.02"}},
