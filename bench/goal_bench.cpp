@@ -30,17 +30,20 @@ void dispatch_against(benchmark::State& state, BenchSession& scene, const char* 
       reference, [&] { scene.session->game.collect_strings(strings); });
 }
 
-// Simulation-like values: six decimals that a body at rest or in flight shows.
-constexpr float k_position[3] = {-24.000004f, 0.499998f, 123.456787f};
+// Positions a body shows: simulation-like values with six significant decimals, short ones that a
+// script sets, and the origin.
+constexpr float k_long_position[3] = {-24.000004f, 0.499998f, 123.456787f};
+constexpr float k_short_position[3] = {1.5f, -2.25f, 3.125f};
+constexpr float k_zero_position[3] = {0, 0, 0};
 
 // "get_position 1" through dispatch_command against what a direct caller does for the same reply:
 // atoi of the id, the same lookup in the body table, dBodyGetPosition and snprintf.
-void goal_get_position(benchmark::State& state) {
+void goal_get_position(benchmark::State& state, const float* position) {
   BenchSession scene;
   scene.run("create_body 1");
   scene.run("set_shape_box 1 1 1 1");
   ContextParts ctx = parts_of(scene.session->ctx);
-  dBodySetPosition(ctx.bodies.at(1).body, k_position[0], k_position[1], k_position[2]);
+  dBodySetPosition(ctx.bodies.at(1).body, position[0], position[1], position[2]);
   char reply[108];
   dispatch_against(state, scene, "get_position 1", [&] {
     const char* argument = "1";
@@ -51,7 +54,9 @@ void goal_get_position(benchmark::State& state) {
     benchmark::DoNotOptimize(reply);
   });
 }
-BENCHMARK(goal_get_position)->MinTime(1.0);
+BENCHMARK_CAPTURE(goal_get_position, long, k_long_position)->MinTime(1.0);
+BENCHMARK_CAPTURE(goal_get_position, short, k_short_position)->MinTime(1.0);
+BENCHMARK_CAPTURE(goal_get_position, zero, k_zero_position)->MinTime(1.0);
 
 // "get_last_contact_info" through dispatch_command against snprintf of the same nine numbers.
 void goal_get_last_contact_info(benchmark::State& state) {
@@ -92,7 +97,7 @@ void goal_ray_test(benchmark::State& state) {
   if (scene.run("test_ray_against_world 1") == "no col") {
     state.SkipWithError("the ray hits nothing");
   }
-  std::string goal = count >= 10000 ? "ours<=10000ns,ratio<=0.002" : "ours<=3000ns";
+  std::string goal = count >= 10000 ? "ours<=2000ns,ratio<=0.002" : "ours<=3000ns";
   run_interleaved(
       state, 16, goal,
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
@@ -105,12 +110,14 @@ BENCHMARK(goal_ray_test)->ArgName("boxes")->Arg(1000)->Arg(10000)->MinTime(1.0);
 void goal_ray_test_after_update(benchmark::State& state) {
   RestingBodies scene(static_cast<int>(state.range(0)));
   PhysicsContext& ctx = scene.session->ctx;
+  std::string goal = state.range(0) >= 10000 ? "ours<=6000ns" : "ours<=3000ns";
   run_interleaved(
-      state, 1, "ours<=3000ns",
+      state, 1, goal,
       [&] { benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); },
       [&] { full_space_pass(ctx); }, [&] { scene.session->call("phys: update 0.02"); });
 }
 BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0);
+BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(10000)->Iterations(60);
 
 // "update 0.02" through the command path against the same world stepped by raw ODE calls, one
 // step of each in turn over 100 steps of boxes falling, landing and resting.

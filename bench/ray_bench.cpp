@@ -2,9 +2,11 @@
 // dispatch, the ray against the space, reply string) against the collide pass of the whole space
 // that a ray test could also run, in the same run, over 10 to 10000 bodies resting on the ground;
 // and "build_ground" against the host calls of its sampling alone.
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,40 @@ void ray_test_command_path(benchmark::State& state) {
   }
 }
 BENCHMARK(ray_test_command_path)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The first ray test after each "update" (the update not timed), whole and in parts: the command
+// path, the test without it (`test_ray_against_world`), and the ray index's walk alone
+// (`candidates`, part 2, and part 3 after reading 64 MB as well, as the game's own work between a
+// step and a ray test would).
+void ray_test_after_update(benchmark::State& state) {
+  RestingBodies scene(static_cast<int>(state.range(0)));
+  PhysicsContext& ctx = scene.session->ctx;
+  RaySegment segment{{0.1f, 5, 0.1f}, {0, -1, 0}, 10, 0.002f};
+  std::vector<uint64_t> other_work(state.range(1) == 3 ? (64u << 20) / 8 : 0, 1);
+  for (auto _ : state) {
+    scene.session->call("phys: update 0.02");
+    uint64_t sum = 0;
+    for (uint64_t& word : other_work) sum += word++;
+    benchmark::DoNotOptimize(sum);
+    auto start = std::chrono::steady_clock::now();
+    switch (state.range(1)) {
+      case 0: benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); break;
+      case 1: benchmark::DoNotOptimize(test_ray_against_world(ctx, 1)); break;
+      default: benchmark::DoNotOptimize(ctx.ray_index.candidates(segment).size());
+    }
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+  }
+}
+BENCHMARK(ray_test_after_update)
+    ->ArgNames({"boxes", "part"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({10000, 3})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The ray's pairs found by a collide pass of the whole space, which walks every overlapping pair
 // of the world and lets the near callback pick out the ray's.

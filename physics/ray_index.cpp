@@ -5,6 +5,14 @@
 
 #include "physics/ode_types.h"
 
+// Asks for the cache line holding *address ahead of its use; nothing where the compiler has no
+// such hint.
+#if defined(__GNUC__)
+#define PHYS_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define PHYS_PREFETCH(address) static_cast<void>(address)
+#endif
+
 namespace phys {
 namespace {
 
@@ -278,12 +286,16 @@ void RayIndex::refit_up(int32_t id) {
   }
 }
 
+// A walk after the caches went cold (a step, the game's own work) waits for memory at every pair:
+// each inner child that the segment reaches has its children's pair fetched at once, and each
+// leaf's slot when met, so that the waits of the two branches and of the slots overlap.
 const std::vector<dGeomID>& RayIndex::candidates(const RaySegment& segment) {
-  found_.clear();
+  found_slots_.clear();
   auto take_leaf = [&](int32_t link) {
     if (link == -1) return;  // its geom left the tree
-    const Slot& s = slots_[static_cast<size_t>(-2 - link)];
-    found_.emplace_back(s.order, s.geom);
+    uint32_t slot = static_cast<uint32_t>(-2 - link);
+    PHYS_PREFETCH(&slots_[slot]);
+    found_slots_.push_back(slot);
   };
   if (!pairs_.empty() && segment_reaches(segment, node(k_root).box)) {
     stack_.clear();
@@ -297,12 +309,19 @@ const std::vector<dGeomID>& RayIndex::candidates(const RaySegment& segment) {
       for (int32_t id = first; id <= first + 1; ++id) {
         const Node& child = node(id);
         if (!segment_reaches(segment, child.box)) continue;
-        if (child.link >= 0)
+        if (child.link >= 0) {
+          PHYS_PREFETCH(&node(child.link));
           stack_.push_back(id);
-        else
+        } else {
           take_leaf(child.link);
+        }
       }
     }
+  }
+  found_.clear();
+  for (uint32_t slot : found_slots_) {
+    const Slot& s = slots_[slot];
+    found_.emplace_back(s.order, s.geom);
   }
   for (uint32_t slot : loose_) {
     const Slot& s = slots_[slot];

@@ -121,6 +121,7 @@ class RayIndex {
   std::vector<uint32_t> scratch_;
   std::vector<int32_t> moved_leaves_;
   std::vector<int32_t> stack_;
+  std::vector<uint32_t> found_slots_;
   std::vector<std::pair<uint64_t, dGeomID>> found_;
   std::vector<dGeomID> candidates_;
 };
