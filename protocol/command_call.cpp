@@ -18,7 +18,20 @@ int32_t CommandCall::int_arg(size_t i) const { return parse_int(token(i)); }
 
 float CommandCall::read_real(size_t i) const { return parse_real(token(i)); }
 
-void CommandCall::reply_reals(float x, float y, float z) { reply_format("%f %f %f", x, y, z); }
+// The longest float prints in 47 characters ("-3402...440.000000"), so three fit the buffer.
+static_assert(3 * 48 <= k_reply_buffer_size);
+
+// As reply_format("%f %f %f", x, y, z) gives it, without reading a format: the hot getters.
+void CommandCall::reply_reals(float x, float y, float z) {
+  char* p = buffer_;
+  p += print_real(x, p);
+  *p++ = ' ';
+  p += print_real(y, p);
+  *p++ = ' ';
+  p += print_real(z, p);
+  *p = '\0';
+  reply_ = buffer_;
+}
 
 void CommandCall::reply_int(int32_t value) { reply_format("%d", value); }
 
