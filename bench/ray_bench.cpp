@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/interleaved.h"
 #include "bench/resting_bodies.h"
 #include "physics/ray_test.h"
 #include "tools/physim/plugin_session.h"
@@ -36,6 +37,7 @@ void ray_test_after_update(benchmark::State& state) {
   PhysicsContext& ctx = scene.session->ctx;
   RaySegment segment{{0.1f, 5, 0.1f}, {0, -1, 0}, 10, 0.002f};
   std::vector<uint64_t> other_work(state.range(1) == 3 ? (64u << 20) / 8 : 0, 1);
+  std::vector<double> times;
   for (auto _ : state) {
     scene.session->call("phys: update 0.02");
     uint64_t sum = 0;
@@ -49,7 +51,10 @@ void ray_test_after_update(benchmark::State& state) {
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
+    times.push_back(elapsed.count() * 1e9);
   }
+  // The mean above takes the tests that lost their core to another process; the median does not.
+  state.counters["median_ns"] = median(times);
 }
 BENCHMARK(ray_test_after_update)
     ->ArgNames({"boxes", "part"})

@@ -1,6 +1,8 @@
 #include "command/command_table.h"
 
+#include <array>
 #include <initializer_list>
+#include <string_view>
 
 #include "binding/binding_commands.h"
 #include "binding/update_command.h"
@@ -242,9 +244,34 @@ constexpr bool names_are_prefix_free() {
 }
 static_assert(names_are_prefix_free());
 
+// The rows' names, and their first bytes, side by side in the table's order: a lookup reads the
+// bytes (one cache line), then only the names that share the text's first byte, and the row it
+// finds, rather than a line of every row (a row is some 200 bytes). A command sent after a step
+// finds the table cold.
+constexpr auto k_names = [] {
+  std::array<std::string_view, k_command_count> names{};
+  for (size_t i = 0; i < k_command_count; ++i) names[i] = k_table[i].name;
+  return names;
+}();
+constexpr auto k_first_bytes = [] {
+  std::array<char, k_command_count> bytes{};
+  for (size_t i = 0; i < k_command_count; ++i) bytes[i] = k_table[i].name[0];
+  return bytes;
+}();
+
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return k_table; }
+
+const CommandSpec* find_command(std::string_view text) {
+  if (text.empty()) return nullptr;
+  for (size_t i = 0; i < k_command_count; ++i) {
+    if (k_first_bytes[i] == text[0] && text.substr(0, k_names[i].size()) == k_names[i]) {
+      return &k_table[i];
+    }
+  }
+  return nullptr;
+}
 
 const CommandSpec& command_spec(CommandId id) {
   static const auto by_id = [] {

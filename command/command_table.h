@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "command/command_spec.h"
 
@@ -10,6 +11,9 @@ namespace phys {
 
 // The commands in the order in which dispatch tests their names.
 std::span<const CommandSpec> command_table();
+
+// The first row whose name the text begins with (names are prefix-free, so the only one), or null.
+const CommandSpec* find_command(std::string_view text);
 
 // The row of a command id.
 const CommandSpec& command_spec(CommandId id);

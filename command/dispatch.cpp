@@ -54,16 +54,6 @@ const char* run_init(PhysicsContext& ctx) {
   return init_world(ctx) ? k_reply_ok : k_reply_ode_failed;
 }
 
-// The first row whose name the text begins with. The first byte is compared before the rest, which
-// rules out most rows without a call to memcmp.
-const CommandSpec* find_command(std::string_view text) {
-  if (text.empty()) return nullptr;
-  for (const CommandSpec& spec : command_table()) {
-    if (spec.name[0] == text[0] && text.substr(0, spec.name.size()) == spec.name) return &spec;
-  }
-  return nullptr;
-}
-
 // Turns anything thrown inside a command into its reply word, so nothing unwinds into the host.
 template <typename Run>
 const char* guarded(PhysicsContext& ctx, Run&& run) {
