@@ -23,13 +23,6 @@ bool finite_box(const float* box) {
   return true;
 }
 
-void unite(float* box, const float* a, const float* b) {
-  for (int k = 0; k < 3; ++k) {
-    box[2 * k] = std::min(a[2 * k], b[2 * k]);
-    box[2 * k + 1] = std::max(a[2 * k + 1], b[2 * k + 1]);
-  }
-}
-
 double surface_area(const float* box) {
   double x = box[1] - box[0], y = box[3] - box[2], z = box[5] - box[4];
   return x * y + y * z + z * x;
@@ -59,7 +52,7 @@ void RayIndex::detach() {
   free_slots_.clear();
   pending_.clear();
   loose_.clear();
-  pairs_.clear();
+  quads_.clear();
   clock_ = 0;
   tree_leaves_ = dead_leaves_ = 0;
   built_area_ = 0;
@@ -125,7 +118,7 @@ void RayIndex::release_slot(uint32_t slot) {
   dGeomSetObserverTag(s.geom, 0);
   s.geom = nullptr;
   if (s.place == Place::tree) {
-    node(s.leaf).link = -1;
+    link(s.leaf) = -1;
     ++dead_leaves_;
     return;
   }
@@ -159,14 +152,14 @@ void RayIndex::refresh() {
     if (s.place != Place::tree) continue;
     if (!finite_box(s.box)) {
       // A box without bound leaves the tree for the loose list, which tests it every time.
-      node(s.leaf).link = -1;
+      link(s.leaf) = -1;
       s.leaf = -1;
       ++dead_leaves_;
       s.place = Place::loose;
       loose_.push_back(slot);
       continue;
     }
-    std::copy(s.box, s.box + 6, node(s.leaf).box);
+    set_lane_box(s.leaf, s.box);
     moved_leaves_.push_back(s.leaf);
   }
   pending_.clear();
@@ -187,12 +180,30 @@ void RayIndex::refresh() {
   if (refit_all() > 4 * built_area_ + 1) rebuild();
 }
 
+void RayIndex::set_lane_box(int32_t lane, const float* box) {
+  Quad& quad = quads_[static_cast<size_t>(lane >> 2)];
+  for (int k = 0; k < 6; ++k) quad.bounds[k][lane & 3] = box[k];
+}
+
+// The box around the quad's lanes, those of leaves whose geoms left the tree included.
+void RayIndex::quad_box(const Quad& quad, float* box) const {
+  for (int k = 0; k < 3; ++k) {
+    float lo = quad.bounds[2 * k][0], hi = quad.bounds[2 * k + 1][0];
+    for (int32_t lane = 1; lane < quad.count; ++lane) {
+      lo = std::min(lo, quad.bounds[2 * k][lane]);
+      hi = std::max(hi, quad.bounds[2 * k + 1][lane]);
+    }
+    box[2 * k] = lo;
+    box[2 * k + 1] = hi;
+  }
+}
+
 double RayIndex::inner_area() const {
   double area = 0;
-  for (const NodePair& pair : pairs_) {
-    for (const Node& n : pair.node) {
-      if (n.link >= 0) area += surface_area(n.box);
-    }
+  for (const Quad& quad : quads_) {
+    float box[6];
+    quad_box(quad, box);
+    area += surface_area(box);
   }
   return area;
 }
@@ -211,30 +222,19 @@ void RayIndex::rebuild() {
   loose_.erase(std::remove_if(loose_.begin(), loose_.end(),
                               [&](uint32_t slot) { return finite_box(slots_[slot].box); }),
                loose_.end());
-  pairs_.clear();
+  quads_.clear();
   tree_leaves_ = scratch_.size();
   dead_leaves_ = 0;
   if (!scratch_.empty()) {
-    pairs_.reserve(scratch_.size());
-    pairs_.emplace_back();
-    pairs_[0].node[0].link = -1;  // unused: the root stands alone in the first pair
-    build(scratch_.data(), scratch_.data() + scratch_.size(), k_root, -1);
+    quads_.reserve(scratch_.size() / 2 + 1);
+    build(scratch_.data(), scratch_.data() + scratch_.size(), -1);
   }
   built_area_ = inner_area();
 }
 
-// Fills node `id` with the subtree over the slots [first, last): split at the median centre along
-// the axis on which the centres spread furthest.
-void RayIndex::build(uint32_t* first, uint32_t* last, int32_t id, int32_t parent) {
-  node(id).parent = parent;
-  if (last - first == 1) {
-    Slot& s = slots_[*first];
-    std::copy(s.box, s.box + 6, node(id).box);
-    node(id).link = -2 - static_cast<int32_t>(*first);
-    s.place = Place::tree;
-    s.leaf = id;
-    return;
-  }
+// The median of the slots [first, last) by their centres along the axis on which the centres
+// spread furthest; the slots before it go to one side, the rest to the other.
+uint32_t* RayIndex::split(uint32_t* first, uint32_t* last) const {
   float lo[3], hi[3];
   for (int k = 0; k < 3; ++k) lo[k] = hi[k] = centre(slots_[*first].box, k);
   for (const uint32_t* p = first; p != last; ++p) {
@@ -253,36 +253,74 @@ void RayIndex::build(uint32_t* first, uint32_t* last, int32_t id, int32_t parent
     float ca = centre(slots_[a].box, axis), cb = centre(slots_[b].box, axis);
     return ca < cb || (ca == cb && a < b);
   });
-  int32_t children = static_cast<int32_t>(2 * pairs_.size());
-  pairs_.emplace_back();
-  node(id).link = children;
-  build(first, middle, children, id);
-  build(middle, last, children + 1, id);
-  unite(node(id).box, node(children).box, node(children + 1).box);
+  return middle;
 }
 
-// A parent's pair comes before its children's, so a walk from the back meets every child first.
-// Returns the inner nodes' summed surface area.
+// Appends the quad over the slots [first, last), held by the lane `parent`: split in two at the
+// median and each half again where it holds more than one slot, as a binary tree's two levels;
+// each of the (up to) four parts is a leaf or a quad of its own, made after this one.
+void RayIndex::build(uint32_t* first, uint32_t* last, int32_t parent) {
+  int32_t id = static_cast<int32_t>(quads_.size());
+  quads_.emplace_back();
+  quads_.back().parent = parent;
+  uint32_t* cuts[5] = {first, first, first, first, last};
+  int parts = 0;
+  if (last - first <= 4) {
+    for (uint32_t* p = first; p != last; ++p) cuts[parts++] = p;
+  } else {
+    uint32_t* middle = split(first, last);
+    cuts[parts++] = first;
+    if (middle - first > 1) cuts[parts++] = split(first, middle);
+    cuts[parts++] = middle;
+    if (last - middle > 1) cuts[parts++] = split(middle, last);
+  }
+  cuts[parts] = last;
+  quads_[static_cast<size_t>(id)].count = parts;
+  for (int i = 0; i < parts; ++i) {
+    int32_t lane = 4 * id + i;
+    if (cuts[i + 1] - cuts[i] == 1) {
+      Slot& s = slots_[*cuts[i]];
+      set_lane_box(lane, s.box);
+      link(lane) = -2 - static_cast<int32_t>(*cuts[i]);
+      s.place = Place::tree;
+      s.leaf = lane;
+      continue;
+    }
+    int32_t child = static_cast<int32_t>(quads_.size());
+    build(cuts[i], cuts[i + 1], lane);
+    link(lane) = child;
+    float box[6];
+    quad_box(quads_[static_cast<size_t>(child)], box);
+    set_lane_box(lane, box);
+  }
+}
+
+// A parent comes before its children, so a walk from the back meets every child first. Returns
+// the quads' summed surface area.
 double RayIndex::refit_all() {
   double area = 0;
-  for (size_t i = pairs_.size(); i-- > 0;) {
-    for (Node& n : pairs_[i].node) {
-      if (n.link < 0) continue;
-      unite(n.box, node(n.link).box, node(n.link + 1).box);
-      area += surface_area(n.box);
-    }
+  for (size_t i = quads_.size(); i-- > 0;) {
+    float box[6];
+    quad_box(quads_[i], box);
+    area += surface_area(box);
+    if (quads_[i].parent >= 0) set_lane_box(quads_[i].parent, box);
   }
   return area;
 }
 
-// From a leaf up while the parents' boxes change.
-void RayIndex::refit_up(int32_t id) {
-  for (int32_t parent = node(id).parent; parent >= 0; parent = node(parent).parent) {
-    Node& p = node(parent);
+// From a leaf's lane up while the boxes of the lanes that hold its quads change.
+void RayIndex::refit_up(int32_t lane) {
+  for (int32_t up = quads_[static_cast<size_t>(lane >> 2)].parent; up >= 0;) {
+    const Quad& quad = quads_[static_cast<size_t>(lane >> 2)];
     float box[6];
-    unite(box, node(p.link).box, node(p.link + 1).box);
-    if (std::equal(box, box + 6, p.box)) return;
-    std::copy(box, box + 6, p.box);
+    quad_box(quad, box);
+    const Quad& holder = quads_[static_cast<size_t>(up >> 2)];
+    bool same = true;
+    for (int k = 0; k < 6; ++k) same = same && holder.bounds[k][up & 3] == box[k];
+    if (same) return;
+    set_lane_box(up, box);
+    lane = up;
+    up = holder.parent;
   }
 }
 
@@ -291,29 +329,27 @@ void RayIndex::refit_up(int32_t id) {
 // leaf's slot when met, so that the waits of the two branches and of the slots overlap.
 const std::vector<dGeomID>& RayIndex::candidates(const RaySegment& segment) {
   found_slots_.clear();
-  auto take_leaf = [&](int32_t link) {
-    if (link == -1) return;  // its geom left the tree
-    uint32_t slot = static_cast<uint32_t>(-2 - link);
-    PHYS_PREFETCH(&slots_[slot]);
-    found_slots_.push_back(slot);
-  };
-  if (!pairs_.empty() && segment_reaches(segment, node(k_root).box)) {
+  if (!quads_.empty()) {
     stack_.clear();
-    if (node(k_root).link >= 0)
-      stack_.push_back(k_root);
-    else
-      take_leaf(node(k_root).link);
+    stack_.push_back(0);
     while (!stack_.empty()) {
-      int32_t first = node(stack_.back()).link;
+      const Quad& quad = quads_[static_cast<size_t>(stack_.back())];
       stack_.pop_back();
-      for (int32_t id = first; id <= first + 1; ++id) {
-        const Node& child = node(id);
-        if (!segment_reaches(segment, child.box)) continue;
-        if (child.link >= 0) {
-          PHYS_PREFETCH(&node(child.link));
-          stack_.push_back(id);
+      for (int32_t lane = 0; lane < quad.count; ++lane) {
+        int32_t to = quad.link[lane];
+        if (to == -1) continue;  // its geom left the tree
+        float box[6];
+        for (int k = 0; k < 6; ++k) box[k] = quad.bounds[k][lane];
+        if (!segment_reaches(segment, box)) continue;
+        if (to >= 0) {
+          const char* lines = reinterpret_cast<const char*>(&quads_[static_cast<size_t>(to)]);
+          PHYS_PREFETCH(lines);
+          PHYS_PREFETCH(lines + 64);
+          stack_.push_back(to);
         } else {
-          take_leaf(child.link);
+          uint32_t slot = static_cast<uint32_t>(-2 - to);
+          PHYS_PREFETCH(&slots_[slot]);
+          found_slots_.push_back(slot);
         }
       }
     }

@@ -79,33 +79,35 @@ class RayIndex {
     dGeomID geom = nullptr;  // null once the geom left the space
     uint64_t order = 0;      // larger: nearer the front of the space's list
     float box[6] = {0, 0, 0, 0, 0, 0};
-    int32_t leaf = -1;  // its node while in the tree
+    int32_t leaf = -1;  // its lane (quad * 4 + lane) while in the tree
     Place place = Place::none;
     bool pending = false;
   };
-  // 32 bytes; two siblings share one cache line, so a ray tests both children with one load.
-  struct Node {
-    float box[6];
-    int32_t parent;  // -1 for the root
-    // An inner node's children are the nodes `link` and `link + 1`; a leaf holds -2 - its slot,
-    // or -1 once its geom left the tree.
-    int32_t link;
+  // Four children side by side, 128 bytes (two cache lines fetched together): a ray tests four
+  // boxes a load where a binary tree takes two, so a walk from the root to a leaf waits for memory
+  // half as many times. A child is a lane: its box (bounds[k][lane], in the order of an ODE box:
+  // min x, max x, min y, max y, min z, max z) and its link. Lanes from `count` on are unused.
+  struct alignas(64) Quad {
+    float bounds[6][4];
+    // >= 0: the child quad; <= -2: a leaf, -2 - its slot; -1: a leaf whose geom left the tree.
+    int32_t link[4];
+    int32_t parent;  // the lane that holds this quad (quad * 4 + lane); -1 for the root quad
+    int32_t count;
   };
-  struct alignas(64) NodePair {
-    Node node[2];
-  };
-  static constexpr int32_t k_root = 1;  // the second node of the first pair
-  Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].node[id & 1]; }
-  const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].node[id & 1]; }
+  static_assert(sizeof(Quad) == 128);
+  int32_t& link(int32_t lane) { return quads_[static_cast<size_t>(lane >> 2)].link[lane & 3]; }
+  void set_lane_box(int32_t lane, const float* box);
+  void quad_box(const Quad& quad, float* box) const;
 
   static void observe(void* data, dGeomID geom, int event);
   void on_event(dGeomID geom, int event);
   void mark_pending(uint32_t slot);
   void release_slot(uint32_t slot);
   void rebuild();
-  void build(uint32_t* first, uint32_t* last, int32_t id, int32_t parent);
+  void build(uint32_t* first, uint32_t* last, int32_t parent);
+  uint32_t* split(uint32_t* first, uint32_t* last) const;
   double refit_all();
-  void refit_up(int32_t node);
+  void refit_up(int32_t lane);
   double inner_area() const;
 
   dSpaceID space_ = nullptr;
@@ -113,7 +115,7 @@ class RayIndex {
   std::vector<uint32_t> free_slots_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> loose_;  // slots tested one by one: new since the last build, or unbounded
-  std::vector<NodePair> pairs_;  // siblings side by side, a parent's pair before its children's
+  std::vector<Quad> quads_;  // the root first, a parent before its children
   uint64_t clock_ = 0;
   size_t tree_leaves_ = 0;
   size_t dead_leaves_ = 0;  // leaves whose geom left the space
