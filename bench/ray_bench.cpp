@@ -35,6 +35,7 @@ BENCHMARK(ray_test_command_path)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 void ray_test_after_update(benchmark::State& state) {
   RestingBodies scene(static_cast<int>(state.range(0)));
   PhysicsContext& ctx = scene.session->ctx;
+  RayIndex& index = parts_of(ctx).ray_index;
   RaySegment segment{{0.1f, 5, 0.1f}, {0, -1, 0}, 10, 0.002f};
   std::vector<uint64_t> other_work(state.range(1) == 3 ? (64u << 20) / 8 : 0, 1);
   std::vector<double> times;
@@ -45,9 +46,11 @@ void ray_test_after_update(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     auto start = std::chrono::steady_clock::now();
     switch (state.range(1)) {
-      case 0: benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1")); break;
+      case 0:
+        benchmark::DoNotOptimize(scene.session->call("phys: test_ray_against_world 1"));
+        break;
       case 1: benchmark::DoNotOptimize(test_ray_against_world(ctx, 1)); break;
-      default: benchmark::DoNotOptimize(ctx.ray_index.candidates(segment).size());
+      default: benchmark::DoNotOptimize(index.candidates(segment).size());
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());

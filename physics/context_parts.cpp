@@ -21,6 +21,7 @@ ContextParts parts_of(PhysicsContext& ctx) {
       ctx.ray_count,  ctx.trimesh_triangles,
       ctx.limits,     ctx.step_budget,
       ctx.joints,     ctx.deferred_removals,
+      ctx.ray_index,
   };
 }
 

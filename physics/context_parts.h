@@ -16,6 +16,7 @@
 #include "physics/mesh_library.h"
 #include "physics/object_caps.h"
 #include "physics/ode_handles.h"
+#include "physics/ray_index.h"
 #include "physics/ray_state.h"
 #include "physics/removal.h"
 #include "physics/step_budget.h"
@@ -57,6 +58,7 @@ struct ContextParts {
   StepBudget& step_budget;
   std::vector<dJointID>& joints;
   std::vector<DeferredRemoval>& deferred_removals;
+  RayIndex& ray_index;
 };
 
 ContextParts parts_of(PhysicsContext& ctx);

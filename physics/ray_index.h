@@ -115,7 +115,7 @@ class RayIndex {
   std::vector<uint32_t> free_slots_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> loose_;  // slots tested one by one: new since the last build, or unbounded
-  std::vector<Quad> quads_;  // the root first, a parent before its children
+  std::vector<Quad> quads_;      // the root first, a parent before its children
   uint64_t clock_ = 0;
   size_t tree_leaves_ = 0;
   size_t dead_leaves_ = 0;  // leaves whose geom left the space
