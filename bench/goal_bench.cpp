@@ -117,7 +117,7 @@ BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(1000)->MinTime(1.0)
 void goal_update(benchmark::State& state) {
   BoxDrop drop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   CommandBoxScene commands(drop);
-  DirectBoxScene direct(drop);
+  DirectBoxScene direct(drop, plugin_contact_surface());
   run_interleaved(
       state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
 }
