@@ -119,13 +119,16 @@ bool body_in_bound(dBodyID body) {
 
 void disable_bodies_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  disable_bodies_the_step_moved_out_of_bound(ctx);
+  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
   check_geoms_without_body(ctx);
 }
 
 void disable_bodies_the_step_moved_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
+  // A disabled body was not stepped: its state is the one the pass before the step checked.
+  for (WorldBody& entry : ctx.world_bodies) {
+    if (dBodyIsEnabled(entry.body)) check_body(entry);
+  }
 }
 
 void note_body_placed(PhysicsContext& ctx, dBodyID body) {
