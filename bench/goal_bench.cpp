@@ -119,7 +119,7 @@ void goal_update(benchmark::State& state) {
   CommandBoxScene commands(drop);
   DirectBoxScene direct(drop, plugin_contact_surface());
   run_interleaved(
-      state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
+      state, 1, "ratio<=1.0", [&] { commands.step(); }, [&] { direct.step(); });
 }
 BENCHMARK(goal_update)
     ->ArgNames({"boxes", "rays"})
