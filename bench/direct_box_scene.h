@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstring>
-
 #include <ode/ode.h>
 
 namespace phys {

@@ -21,7 +21,5 @@ PHYS_EXPORT void phys_unpatched_box_scene_step(phys_unpatched_box_scene* scene) 
   scene->scene.step();
 }
 
-PHYS_EXPORT void phys_unpatched_box_scene_destroy(phys_unpatched_box_scene* scene) {
-  delete scene;
-}
+PHYS_EXPORT void phys_unpatched_box_scene_destroy(phys_unpatched_box_scene* scene) { delete scene; }
 }
