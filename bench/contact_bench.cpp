@@ -33,7 +33,7 @@ BENCHMARK(update_through_commands)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void update_by_direct_ode_calls(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto scene = std::make_unique<DirectBoxScene>(k_drop);
+    auto scene = std::make_unique<DirectBoxScene>(k_drop, plugin_contact_surface());
     state.ResumeTiming();
     for (int i = 0; i < k_steps; ++i) scene->step();
     state.PauseTiming();
@@ -51,7 +51,7 @@ void update_command_path_over_direct_calls(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto commands = std::make_unique<CommandBoxScene>(k_drop);
-    auto direct = std::make_unique<DirectBoxScene>(k_drop);
+    auto direct = std::make_unique<DirectBoxScene>(k_drop, plugin_contact_surface());
     state.ResumeTiming();
     for (int i = 0; i < k_steps; ++i) {
       double start = thread_seconds();

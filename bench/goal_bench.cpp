@@ -124,9 +124,9 @@ BENCHMARK(goal_ray_test_after_update)->ArgName("boxes")->Arg(10000)->Iterations(
 void goal_update(benchmark::State& state) {
   BoxDrop drop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   CommandBoxScene commands(drop);
-  DirectBoxScene direct(drop);
+  DirectBoxScene direct(drop, plugin_contact_surface());
   run_interleaved(
-      state, 1, "ratio<=1.05", [&] { commands.step(); }, [&] { direct.step(); });
+      state, 1, "ratio<=1.0", [&] { commands.step(); }, [&] { direct.step(); });
 }
 BENCHMARK(goal_update)
     ->ArgNames({"boxes", "rays"})

@@ -114,6 +114,9 @@ void sync_bone(const ContextParts& ctx, const BodyRecord& record) {
 
 void sync_bound_bodies(PhysicsContext& context) {
   ContextParts ctx = parts_of(context);
+  // Only a record that a binding or freezing command wrote to can be bound or frozen: until one
+  // did, the walk would find nothing to do.
+  if (!ctx.bodies.decorated()) return;
   for (auto& [id, record] : ctx.bodies) {
     // A record that a binding command made on its own has no body to follow or turn.
     if (!record.body) continue;

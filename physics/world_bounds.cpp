@@ -26,11 +26,17 @@ bool all_finite(const dReal* values, int count) {
   return true;
 }
 
-// Position, orientation and both velocities. The force and torque accumulators are read by the
-// next step only, and add_force keeps their sums finite.
-bool body_state_finite(dBodyID body) {
-  return all_finite(dBodyGetPosition(body), 3) && all_finite(dBodyGetQuaternion(body), 4) &&
+// Position, orientation (`position` and `quaternion`, the body's own) and both velocities. The
+// force and torque accumulators are read by the next step only, and add_force keeps their sums
+// finite.
+bool body_state_finite(dBodyID body, const dReal* position, const dReal* quaternion) {
+  return all_finite(position, 3) && all_finite(quaternion, 4) &&
          all_finite(dBodyGetLinearVel(body), 3) && all_finite(dBodyGetAngularVel(body), 3);
+}
+
+// A unit quaternion's parts lie in [-1, 1]; a bound of 2 only rules out what is not finite.
+bool pose_in_bound(const dReal* position, const dReal* quaternion) {
+  return finite_within(position, 3, k_world_bound) && finite_within(quaternion, 4, 2.0f);
 }
 
 void set_geoms_enabled(dBodyID body, bool enabled) {
@@ -75,18 +81,20 @@ void park(WorldBody& entry, Report&& report) {
 
 void check_body(WorldBody& entry) {
   dBodyID body = entry.body;
-  if (!body_state_finite(body)) {
+  // Read once for every test: the walk goes over every body before and after each step.
+  const dReal* p = dBodyGetPosition(body);
+  const dReal* q = dBodyGetQuaternion(body);
+  if (!body_state_finite(body, p, q)) {
     restore_finite_state(entry);
     park(entry, [&] {
-      const float* p = entry.last_finite_position;
+      const float* last = entry.last_finite_position;
       diagnostic("[PHYSICS] body %d lost its finite state and is disabled at %f %f %f\n",
-                 body_id(body), p[0], p[1], p[2]);
+                 body_id(body), last[0], last[1], last[2]);
     });
     return;
   }
-  const dReal* p = dBodyGetPosition(body);
   for (int i = 0; i < 3; ++i) entry.last_finite_position[i] = p[i];
-  if (body_in_bound(body)) {
+  if (pose_in_bound(p, q)) {
     // Woken by a joint while parked, the body stays at rest where it was put.
     if (entry.parked) dBodyDisable(body);
     return;
@@ -112,20 +120,21 @@ void check_geoms_without_body(PhysicsContext& ctx) {
 }  // namespace
 
 bool body_in_bound(dBodyID body) {
-  // A unit quaternion's parts lie in [-1, 1]; a bound of 2 only rules out what is not finite.
-  return finite_within(dBodyGetPosition(body), 3, k_world_bound) &&
-         finite_within(dBodyGetQuaternion(body), 4, 2.0f);
+  return pose_in_bound(dBodyGetPosition(body), dBodyGetQuaternion(body));
 }
 
 void disable_bodies_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  disable_bodies_the_step_moved_out_of_bound(ctx);
+  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
   check_geoms_without_body(ctx);
 }
 
 void disable_bodies_the_step_moved_out_of_bound(PhysicsContext& ctx) {
   if (!ctx.has_world()) return;
-  for (WorldBody& entry : ctx.world_bodies) check_body(entry);
+  // A disabled body was not stepped: its state is the one the pass before the step checked.
+  for (WorldBody& entry : ctx.world_bodies) {
+    if (dBodyIsEnabled(entry.body)) check_body(entry);
+  }
 }
 
 void note_body_placed(PhysicsContext& ctx, dBodyID body) {

@@ -20,7 +20,8 @@ bool body_in_bound(dBodyID body);
 // without a body that lies beyond the bound. Run before every collide pass.
 void disable_bodies_out_of_bound(PhysicsContext& ctx);
 
-// The bodies' part of the above alone, for after a step: a step moves no geom without a body.
+// The bodies' part of the above alone, for after a step, over the bodies it stepped (the enabled
+// ones): a step moves no geom without a body and no disabled body.
 void disable_bodies_the_step_moved_out_of_bound(PhysicsContext& ctx);
 
 // After a body was placed: its new position is its last finite one, and a body that the pass above
