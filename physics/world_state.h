@@ -51,8 +51,8 @@ inline const char* world_object_name(WorldObjectKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
-// A body's settings: what only commands change (mass, damping, speed limit, modes, and the class,
-// bits and size of each shape on it, newest first). Read through ODE's getters, so it costs a
+// A body's settings: what only commands change (mass, damping, speed limit, modes, the rotation
+// lock that ODE's solver reads, and the class, bits and size of each shape on it, newest first). Read through ODE's getters, so it costs a
 // dozen calls and more; the digest takes its hash from WorldBody::settings.
 template <typename Sink>
 void visit_body_settings(dBodyID body, Sink& out) {
@@ -76,6 +76,7 @@ void visit_body_settings(dBodyID body, Sink& out) {
   out.flag("auto_disable", dBodyGetAutoDisableFlag(body) != 0);
   out.flag("finite_rotation", dBodyGetFiniteRotationMode(body) != 0);
   out.template reals<3>("finite_rotation_axis", rotation_axis);
+  out.flag("rotation_locked", dBodyGetRotationLocked(body) != 0);
   // Sleeping's parameters, in a world that turned it on ("set_sleeping").
   if (dBodyGetAutoDisableFlag(body)) {
     dBodyAutoDisableState sleep;

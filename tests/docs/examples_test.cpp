@@ -36,9 +36,9 @@ struct DocExample {
 };
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"8b7483c26601406e\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"2ff93babb08113db\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "8b7483c26601406e"},
+     "2ff93babb08113db"},
     {"A world right after `init` has the digest \"cfd28dd81c456a0f\"",
      {"get_world_digest"},
      "cfd28dd81c456a0f"},

@@ -336,8 +336,10 @@ class world_digest_pairs : public PluginTest {
     std::vector<std::string> probe;
   };
 
-  // The scene, then the commands, the digest after them, then the probe's replies.
-  Run play(const std::vector<std::string>& commands, const std::vector<std::string>& probe) {
+  // The scene, then the commands, `change` (what no command reaches alone), the digest after
+  // them, then the probe's replies.
+  Run play(const std::vector<std::string>& commands, const std::vector<std::string>& probe,
+           const std::function<void(PhysicsContext&)>& change = nullptr) {
     Run result;
     init();
     for (const std::string& command : k_scene) EXPECT_EQ(run(command), "ok") << command;
@@ -357,6 +359,7 @@ class world_digest_pairs : public PluginTest {
         EXPECT_EQ(reply, "ok") << command;
       }
     }
+    if (change) change(ctx());
     result.digest = run("get_world_digest");
     for (const std::string& command : probe) result.probe.push_back(run(command));
     return result;
@@ -374,6 +377,26 @@ TEST_F(world_digest_pairs, part_where_the_worlds_do) {
       EXPECT_NE(first.probe, second.probe) << pair.state;
     }
   }
+}
+
+// ODE's rotation lock, which the solver reads: "freeze_rotations" sets it together with a speed
+// limit of 0, so no command parts two worlds by the lock alone, and the pair sets it on its own.
+// A box standing on an edge falls flat when it can turn and stays on its edge when locked.
+TEST_F(world_digest_pairs, cover_the_solvers_rotation_lock) {
+  const std::vector<std::string> edge = {"create_body 5", "set_shape_box 5 1 1 1",
+                                         "set_position 5 3 0.8 0", "set_rotation 5 0 0 0.6"};
+  std::vector<std::string> probe;
+  for (int i = 0; i < 20; ++i) probe.push_back("update 0.02");
+  probe.push_back("get_rotation 5");
+  Run free = play(edge, probe);
+  Run locked = play(edge, probe, [](PhysicsContext& world) {
+    dBodyID body = world.bodies.at(5).body;
+    dBodySetRotationLocked(body, 1);
+    note_body_settings(world, body);
+  });
+  EXPECT_NE(free.digest, locked.digest);
+  EXPECT_NE(free.probe, locked.probe);
+  EXPECT_EQ(locked.probe.back(), "0.825336 0.564642 0.000000") << "turned 0.6 about z, as set";
 }
 
 // Two worlds reset to the same bodies by the same commands, one of which stepped a stack before:
