@@ -52,8 +52,9 @@ inline const char* world_object_name(WorldObjectKind kind) {
 }
 
 // A body's settings: what only commands change (mass, damping, speed limit, modes, the rotation
-// lock that ODE's solver reads, and the class, bits and size of each shape on it, newest first). Read through ODE's getters, so it costs a
-// dozen calls and more; the digest takes its hash from WorldBody::settings.
+// lock that ODE's solver reads, and the class, bits and size of each shape on it, newest first).
+// Read through ODE's getters, so it costs a dozen calls and more; the digest takes its hash from
+// WorldBody::settings.
 template <typename Sink>
 void visit_body_settings(dBodyID body, Sink& out) {
   dMass mass;
