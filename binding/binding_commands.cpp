@@ -49,9 +49,11 @@ void handle_set_root_bone(CommandCall& call) {
   int32_t which;
   record.root_bone = find_bone(parts_of(call.ctx).host, record.unit, call.text_arg(2), &which);
   record.root_bone_model = host_model_record(parts_of(call.ctx).host, record.unit);
+  record.root_bone_unit = record.unit;
   if (which == k_neither_table) {
     record.root_bone = 0;
     record.root_bone_model = 0;
+    record.root_bone_unit = 0;
     call.reply(k_reply_not_found);
   }
 }

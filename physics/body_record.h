@@ -26,6 +26,9 @@ struct BodyRecord {
   // The model whose name tables gave root_bone, or 0 while it is bone 0 by default; a root bone
   // kept when the record moves to another unit is checked against that unit's model.
   HostAddress root_bone_model = 0;
+  // The unit whose model root_bone_model is, named by its handle, which is the same in every
+  // player's game where the model's address is not (the world state names the model by it).
+  HostHandle root_bone_unit = 0;
   int32_t bound = 0;
   int32_t bind_mode = 0;
   int32_t bone = 0;

@@ -192,8 +192,8 @@ inline bool record_is_plain(const BodyRecord& record) {
     std::memcpy(&last, &record.last_position[i], sizeof last);
     bits |= offset | last;
   }
-  return bits == 0 && record.unit == 0 && record.root_bone == 0 && record.bound == 0 &&
-         record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
+  return bits == 0 && record.unit == 0 && record.root_bone == 0 && record.root_bone_unit == 0 &&
+         record.bound == 0 && record.bind_mode == 0 && record.bone == 0 && !record.freeze_rotation;
 }
 
 // The body table's records that hold more than their body, in id order: the bindings and flags
@@ -213,6 +213,9 @@ void visit_records(const PhysicsContext& ctx, Sink& out) {
     out.flag("body", record.body != nullptr);
     out.u64("unit", record.unit);
     out.i32("root_bone", record.root_bone);
+    // Which model named the root bone, by its unit: an index named by another model than the
+    // unit's own is written only below the number of bones the unit's model names.
+    out.u64("root_bone_unit", record.root_bone_unit);
     out.i32("bound", record.bound);
     out.i32("bind_mode", record.bind_mode);
     out.i32("bone", record.bone);

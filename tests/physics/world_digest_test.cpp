@@ -399,6 +399,28 @@ TEST_F(world_digest_pairs, cover_the_solvers_rotation_lock) {
   EXPECT_EQ(locked.probe.back(), "0.825336 0.564642 0.000000") << "turned 0.6 about z, as set";
 }
 
+// Which model named a root bone: unit 7's model names Neck as bone 2 among three names, unit 8's
+// as bone 2 among two (bone 1 has no name). A record that took Neck from unit 7 and then moved
+// to unit 8 holds the same fields as one that took it from unit 8, but unit 8's model names too
+// few bones for an index of another model, so its Neck is written in one world alone.
+TEST_F(world_digest_pairs, cover_the_model_that_named_the_root_bone) {
+  game().units().add(7, 0, 0, {"Root", "Chest", "Neck"}, {});
+  game().units().add(8, 0, 0, {"Root", "", "Neck"}, {});
+  auto neck_height = [&] {
+    game::BoneTransformFields fields{};
+    EXPECT_TRUE(game().units().bone_transform(8, "Neck", &fields));
+    return fields.z;
+  };
+  const std::vector<std::string> lift = {"set_position 1 0 3 0", "update 0.02"};
+  Run moved = play({"assign_unit 1 7", "set_root_bone 1 Neck", "assign_unit 1 8"}, lift);
+  float moved_neck = neck_height();
+  game().units().add(8, 0, 0, {"Root", "", "Neck"}, {});
+  Run own = play({"assign_unit 1 8", "set_root_bone 1 Neck"}, lift);
+  EXPECT_NE(moved.digest, own.digest);
+  EXPECT_EQ(moved_neck, 0.f) << "an index of unit 7's model past unit 8's names is not written";
+  EXPECT_NE(neck_height(), 0.f);
+}
+
 // Two worlds reset to the same bodies by the same commands, one of which stepped a stack before:
 // QuickStep's row order has drawn from ODE's generator, so they part in later steps, and so do
 // their digests from the reset on.
