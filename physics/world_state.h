@@ -313,9 +313,41 @@ void visit_joints(const PhysicsContext& ctx, Sink& out) {
   }
 }
 
-// A geom of the ray ignore list, by what names it: its class, ids and position.
+// Where each geom of the ray ignore list stands in the space's list, in the list's order (-1 for
+// one not in the space): two geoms alike in all else, such as two shapes of one body, are told
+// apart by it. One walk of the space, the ignored geoms looked up by address.
+inline std::vector<int32_t> ray_ignore_places(const PhysicsContext& ctx) {
+  std::vector<std::pair<dGeomID, int32_t>> places;
+  places.reserve(ctx.ray_ignore.size());
+  for (dGeomID geom : ctx.ray_ignore) places.emplace_back(geom, -1);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  dSpaceGeomEntry block[128];
+  int index = 0;
+  for (int listed; (listed = dSpaceListGeoms(ctx.space, index, block,
+                                             static_cast<int>(std::size(block)))) > 0;) {
+    for (int i = 0; i < listed; ++i, ++index) {
+      auto at = std::lower_bound(places.begin(), places.end(),
+                                 std::pair<dGeomID, int32_t>(block[i].geom, -1));
+      if (at != places.end() && at->first == block[i].geom) at->second = index;
+    }
+  }
+  std::vector<int32_t> result;
+  result.reserve(ctx.ray_ignore.size());
+  for (dGeomID geom : ctx.ray_ignore) {
+    result.push_back(
+        std::lower_bound(places.begin(), places.end(), std::pair<dGeomID, int32_t>(geom, -1))
+            ->second);
+  }
+  return result;
+}
+
+// A geom of the ray ignore list, by what names it: its class, ids and position, and its place in
+// the space.
 template <typename Sink>
 void visit_ray_ignore(const PhysicsContext& ctx, Sink& out) {
+  if (ctx.ray_ignore.empty()) return;
+  const std::vector<int32_t> places = ray_ignore_places(ctx);
   for (size_t i = 0; i < ctx.ray_ignore.size(); ++i) {
     dGeomID geom = ctx.ray_ignore[i];
     dBodyID body = dGeomGetBody(geom);
@@ -324,6 +356,7 @@ void visit_ray_ignore(const PhysicsContext& ctx, Sink& out) {
     out.i32("body", body ? body_id(body) : 0);
     out.i32("id", user_data_to_id(dGeomGetData(geom)));
     out.template reals<3>("position", dGeomGetPosition(geom));
+    out.i32("place", places[i]);
   }
 }
 
