@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "physics/memory_account.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
 
@@ -385,6 +386,12 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   // contacts advances.
   out.u64("seed", static_cast<uint32_t>(dRandGetSeed()));
   out.flag("broken", ctx.broken);
+  // The memory account's charge and the bytes of the world's meshes: with the limits, which are
+  // every world's (tests alone set others), they decide which later command replies "no memory"
+  // or "-1". Both count fixed costs, the same on every build; the charge also counts the table
+  // entries that hold nothing else.
+  out.u64("account", account_bytes(ctx));
+  out.u64("mesh_bytes", ctx.meshes.bytes());
   out.u64("bodies", ctx.world_bodies.size());
   out.u64("rays", ctx.ray_count);
   out.u64("trimesh_triangles", ctx.trimesh_triangles);

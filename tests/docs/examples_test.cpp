@@ -94,12 +94,12 @@ const std::vector<std::string> k_projectile =
                  26);
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"2ff93babb08113db\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"332f999eb6d0dd8c\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "2ff93babb08113db"},
-    {"A world right after `init` has the digest \"cfd28dd81c456a0f\"",
+     "332f999eb6d0dd8c"},
+    {"A world right after `init` has the digest \"3b1840f73659cf2d\"",
      {"get_world_digest"},
-     "cfd28dd81c456a0f"},
+     "3b1840f73659cf2d"},
     {"after `init` and `create_body 1`, `update 0.02` → \"ok\"; `get_position 1` then replies "
      "\"0.000000 -0.003920 0.000000\"",
      {"create_body 1", "update 0.02", "get_position 1"},

@@ -11,9 +11,11 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "physics/memory_account.h"
 #include "physics/world_digest.h"
 #include "physics/world_state.h"
 #include "tests/plugin_test.h"
+#include "tools/physim/state_text.h"
 
 namespace phys {
 namespace {
@@ -423,6 +425,42 @@ TEST_F(world_digest_pairs, cover_the_model_that_named_the_root_bone) {
   EXPECT_NE(moved.digest, own.digest);
   EXPECT_EQ(moved_neck, 0.f) << "an index of unit 7's model past unit 8's names is not written";
   EXPECT_NE(neck_height(), 0.f);
+}
+
+// The memory account's charge: a binding command on an id without a body makes a record even
+// when it sets nothing, and the record is counted. With the account's limit at the room for one
+// more body in the world without it, the next body fits in that world alone.
+TEST_F(world_digest_pairs, cover_the_memory_accounts_charge) {
+  const std::vector<std::string> probe = {"create_body 20"};
+  size_t limit = 0;
+  auto set_limit = [&](PhysicsContext& world) {
+    if (limit == 0) limit = account_bytes(world) + object_cost(WorldObject::body);
+    world.limits.memory = limit;
+  };
+  Run plain = play({}, probe, set_limit);
+  Run recorded = play({"set_offset 9 0 0 0"}, probe, set_limit);
+  EXPECT_NE(plain.digest, recorded.digest);
+  EXPECT_EQ(plain.probe, std::vector<std::string>{"ok"});
+  EXPECT_EQ(recorded.probe, std::vector<std::string>{"no memory"});
+}
+
+// A trimesh's mesh is named by its content: the same map in a later world of the process gets
+// another mesh id and the same digest and state.
+TEST_F(world_digest_pairs, name_a_mesh_by_its_content_never_by_its_id) {
+  std::vector<std::string> ids, states;
+  auto note = [&](PhysicsContext& world) {
+    ids.push_back(std::to_string(world.meshes.first_id()));
+    std::string state;
+    append_state_text(world, state);
+    states.push_back(state);
+  };
+  const std::vector<std::string> map = {k_flat_mesh, "create_geom_trimesh 3 $0"};
+  Run first = play(map, {}, note);
+  Run second = play(map, {}, note);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(first.digest, second.digest);
+  EXPECT_EQ(states[0], states[1]);
+  EXPECT_NE(states[0].find("mesh="), std::string::npos) << states[0];
 }
 
 // Two worlds reset to the same bodies by the same commands, one of which stepped a stack before:
