@@ -1,5 +1,8 @@
 // The examples in docs/ that give a command and its reply: each stands in its document as written
-// here, and the plug-in gives that reply, so an example cannot go stale.
+// here, and the plug-in gives that reply, so an example cannot go stale. The same for the journal
+// excerpt of docs/in-the-game.md.
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entry/journal.h"
 #include "tests/plugin_test.h"
 
 namespace phys {
@@ -296,6 +300,7 @@ const DocExample k_examples[] = {
 };
 
 class doc_examples : public PluginTest, public ::testing::WithParamInterface<DocExample> {};
+using doc_examples_journal = PluginTest;
 
 TEST_P(doc_examples, stand_in_their_document_and_give_their_replies) {
   const DocExample& example = GetParam();
@@ -329,6 +334,60 @@ TEST_P(doc_examples, stand_in_their_document_and_give_their_replies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(docs, doc_examples, ::testing::ValuesIn(k_examples));
+
+// The journal excerpt of docs/in-the-game.md, in runs of lines parted by "...": the indented
+// block after `intro`.
+std::vector<std::vector<std::string>> journal_excerpt(const char* intro) {
+  std::ifstream in(std::filesystem::path(PHYS_SOURCE_DIR) / "docs/in-the-game.md");
+  std::vector<std::vector<std::string>> runs;
+  bool found = false, begun = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!found) {
+      found = line.starts_with(intro);
+      continue;
+    }
+    if (!line.starts_with("    ")) {
+      if (begun) break;
+      continue;
+    }
+    if (!begun || line == "    ...") runs.emplace_back();
+    begun = true;
+    if (line != "    ...") runs.back().push_back(line.substr(4));
+  }
+  EXPECT_TRUE(found) << intro;
+  return runs;
+}
+
+// The match the excerpt describes, journaled: each run of the excerpt stands in its journal as
+// consecutive lines, the runs in their order, the first at the journal's start.
+TEST_F(doc_examples_journal, stands_in_the_journal_of_its_match) {
+  const auto path = std::filesystem::temp_directory_path() / "phys_doc_examples.journal";
+  game().units().add(7, 0, 0, {"Root", "Hull"}, {"Turret"});
+  ASSERT_TRUE(start_journal(ctx().host, path.string().c_str(), k_journal_default_limit));
+  init();
+  run_ok({"create_body 1", "set_position 1 1 3 0", "assign_unit 1 7", "set_root_bone 1 Hull",
+          "update 0.02"});
+  end_journal();
+  std::vector<std::string> journal;
+  {
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) journal.push_back(line);
+  }
+  std::filesystem::remove(path);
+  const auto runs = journal_excerpt("A few lines of the journal of a match");
+  ASSERT_FALSE(runs.empty());
+  size_t at = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const std::vector<std::string>& lines = runs[r];
+    auto found = std::search(journal.begin() + static_cast<ptrdiff_t>(at), journal.end(),
+                             lines.begin(), lines.end());
+    ASSERT_TRUE(found != journal.end()) << "run " << r << " from \"" << lines.front() << "\"";
+    if (r == 0) {
+      EXPECT_TRUE(found == journal.begin()) << "the first run starts the journal";
+    }
+    at = static_cast<size_t>(found - journal.begin()) + lines.size();
+  }
+}
 
 }  // namespace
 }  // namespace phys
