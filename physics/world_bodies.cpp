@@ -9,13 +9,14 @@ namespace phys {
 
 void WorldBodies::add(dBodyID body) {
   assert(index_.count(body) == 0);
-  list_.push_back({body, body_id(body), {0, 0, 0}, false, 0, true, 0, 0});
+  list_.push_back({body, body_id(body), {0, 0, 0}, false, 0, true, 0, 0, made_});
   try {
     index_.emplace(body, list_.size() - 1);
   } catch (...) {
     list_.pop_back();
     throw;
   }
+  ++made_;
 }
 
 void WorldBodies::remove(dBodyID body) {
@@ -34,6 +35,7 @@ void WorldBodies::clear() {
   list_.clear();
   index_.clear();
   any_unstepped_ = false;
+  made_ = 0;
 }
 
 void WorldBodies::note_step() {

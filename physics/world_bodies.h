@@ -31,6 +31,10 @@ struct WorldBody {
   // rotation matrix is the one made from its quaternion and no force or torque is pending, so
   // the world digest reads neither.
   uint8_t unstepped;
+  // How many bodies the world made before this one. ODE's world keeps its bodies newest first and
+  // its step walks them in that order (an island's bodies and rows follow it), so this order,
+  // which removals in the list below do not keep, is state of its own.
+  uint64_t made;
 };
 
 // "set_rotation" gave the rotation matrix; the body's quaternion was made from it.
@@ -70,6 +74,7 @@ class WorldBodies {
   std::vector<WorldBody> list_;
   std::unordered_map<dBodyID, size_t> index_;  // looked up only, never walked
   bool any_unstepped_ = false;
+  uint64_t made_ = 0;
 };
 
 }  // namespace phys

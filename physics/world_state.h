@@ -149,6 +149,7 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
     dBodyID body = entry.body;
     out.object(WorldObjectKind::body, static_cast<int64_t>(i));
     out.i32("id", entry.id);
+    out.u64("made", entry.made);
     out.flag("named", entry.named);
     out.flag("enabled", dBodyIsEnabled(body) != 0);
     out.flag("parked", entry.parked);

@@ -98,9 +98,9 @@ const std::vector<std::string> k_projectile =
                  26);
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"332f999eb6d0dd8c\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"e3195f8f49892b9a\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "332f999eb6d0dd8c"},
+     "e3195f8f49892b9a"},
     {"A world right after `init` has the digest \"3b1840f73659cf2d\"",
      {"get_world_digest"},
      "3b1840f73659cf2d"},
