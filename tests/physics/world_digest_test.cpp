@@ -295,7 +295,8 @@ const StatePair k_pairs[] = {
      {"create_body 1", "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0"},
      {"create_body 1", "set_shape_box 1 1 1 1", "set_position 1 0 0.5 0.5"},
      {"update 0.02", "get_position 1"}},
-    {"the order in which ODE's world holds the bodies (newest first), which a stack's island follows",
+    {"the order in which ODE's world holds the bodies (newest first), which a stack's island "
+     "follows",
      {"create_body 5", "create_body 6", "create_body 7", "remove_body 5", "set_shape_box 6 1 1 1",
       "set_shape_box 7 1 1 1", "set_position 6 3 0.5 0", "set_position 7 3.2 1.5 0.1"},
      {"create_body 7", "create_body 6", "set_shape_box 6 1 1 1", "set_shape_box 7 1 1 1",
