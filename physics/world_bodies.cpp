@@ -27,6 +27,7 @@ void WorldBodies::remove(dBodyID body) {
   if (at + 1 != list_.size()) {
     list_[at] = list_.back();
     index_[list_[at].body] = at;
+    in_made_order_ = false;
   }
   list_.pop_back();
 }
@@ -36,6 +37,7 @@ void WorldBodies::clear() {
   index_.clear();
   any_unstepped_ = false;
   made_ = 0;
+  in_made_order_ = true;
 }
 
 void WorldBodies::note_step() {

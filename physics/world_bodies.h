@@ -32,8 +32,8 @@ struct WorldBody {
   // the world digest reads neither.
   uint8_t unstepped;
   // How many bodies the world made before this one. ODE's world keeps its bodies newest first and
-  // its step walks them in that order (an island's bodies and rows follow it), so this order,
-  // which removals in the list below do not keep, is state of its own.
+  // its step walks them in that order (an island's bodies and rows follow it): once a removal has
+  // moved an entry of the list below, the list's order no longer tells ODE's.
   uint64_t made;
 };
 
@@ -69,12 +69,16 @@ class WorldBodies {
   // its force and torque emptied.
   void note_step();
   const std::vector<WorldBody>& list() const { return list_; }
+  // Whether the list holds the bodies in the order made (no removal has moved an entry since the
+  // world began), which is ODE's order reversed.
+  bool in_made_order() const { return in_made_order_; }
 
  private:
   std::vector<WorldBody> list_;
   std::unordered_map<dBodyID, size_t> index_;  // looked up only, never walked
   bool any_unstepped_ = false;
   uint64_t made_ = 0;
+  bool in_made_order_ = true;
 };
 
 }  // namespace phys

@@ -143,13 +143,15 @@ void visit_bodies(const PhysicsContext& ctx, Sink& out) {
   const std::vector<WorldBody>& bodies = ctx.world_bodies.list();
   if (bodies.empty()) return;
   const BodyLayout layout(bodies.front().body);
+  const bool in_made_order = ctx.world_bodies.in_made_order();
   for (size_t i = 0; i < bodies.size(); ++i) {
     if (i + k_ahead < bodies.size()) layout.prefetch(bodies[i + k_ahead].body);
     const WorldBody& entry = bodies[i];
     dBodyID body = entry.body;
     out.object(WorldObjectKind::body, static_cast<int64_t>(i));
     out.i32("id", entry.id);
-    out.u64("made", entry.made);
+    // While the list is in the order made, it tells ODE's order by itself.
+    if (!in_made_order) out.u64("made", entry.made);
     out.flag("named", entry.named);
     out.flag("enabled", dBodyIsEnabled(body) != 0);
     out.flag("parked", entry.parked);
@@ -394,6 +396,7 @@ void visit_world_state(const PhysicsContext& ctx, Sink& out) {
   out.u64("account", account_bytes(ctx));
   out.u64("mesh_bytes", ctx.meshes.bytes());
   out.u64("bodies", ctx.world_bodies.size());
+  out.flag("bodies_in_made_order", ctx.world_bodies.in_made_order());
   out.u64("rays", ctx.ray_count);
   out.u64("trimesh_triangles", ctx.trimesh_triangles);
   out.u64("collide_pass_depth", static_cast<uint64_t>(ctx.collide_pass_depth));

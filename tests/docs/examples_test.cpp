@@ -98,12 +98,12 @@ const std::vector<std::string> k_projectile =
                  26);
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"e3195f8f49892b9a\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"87358afc6b66121e\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "e3195f8f49892b9a"},
-    {"A world right after `init` has the digest \"3b1840f73659cf2d\"",
+     "87358afc6b66121e"},
+    {"A world right after `init` has the digest \"8236781e2072e8dd\"",
      {"get_world_digest"},
-     "3b1840f73659cf2d"},
+     "8236781e2072e8dd"},
     {"after `init` and `create_body 1`, `update 0.02` → \"ok\"; `get_position 1` then replies "
      "\"0.000000 -0.003920 0.000000\"",
      {"create_body 1", "update 0.02", "get_position 1"},
