@@ -363,7 +363,7 @@ std::vector<std::vector<std::string>> journal_excerpt(const char* intro) {
 TEST_F(doc_examples_journal, stands_in_the_journal_of_its_match) {
   const auto path = std::filesystem::temp_directory_path() / "phys_doc_examples.journal";
   game().units().add(7, 0, 0, {"Root", "Hull"}, {"Turret"});
-  ASSERT_TRUE(start_journal(ctx().host, path.string().c_str(), k_journal_default_limit));
+  ASSERT_TRUE(start_journal(parts().host, path.string().c_str(), k_journal_default_limit));
   init();
   run_ok({"create_body 1", "set_position 1 1 3 0", "assign_unit 1 7", "set_root_bone 1 Hull",
           "update 0.02"});
