@@ -132,7 +132,8 @@ TriangleBudgetScope::~TriangleBudgetScope() { g_triangle_pass = previous_; }
 void release_step_memory_after_a_spike(PhysicsContext& ctx) {
   StepBudget& budget = ctx.step_budget;
   size_t work = ctx.world_bodies.size() + ctx.joints.size() + budget.contacts.used;
-  if (budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work) {
+  bool spike = budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work;
+  if (spike || work > k_step_memory_kept) {
     // The contact group keeps the blocks of its largest step too: an empty one takes its place
     // (made first, so that when memory runs out nothing is given back this time).
     dJointGroupID fresh = dJointGroupCreate(0);

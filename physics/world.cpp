@@ -119,6 +119,11 @@ bool init_world(PhysicsContext& ctx) {
   dSpaceID space = nullptr;
   try {
     world = dWorldCreate();
+    // The step takes the memory it needs and no more: ODE's default reserves a fifth more, which
+    // at the body cap is 7 MiB.
+    dWorldStepReserveInfo reserve{static_cast<unsigned>(sizeof(dWorldStepReserveInfo)), 1.0f,
+                                  dWORLDSTEP_RESERVESIZE_DEFAULT};
+    dWorldSetStepMemoryReservationPolicy(world, &reserve);
     space = dHashSpaceCreate(nullptr);
     ctx.contact_group = dJointGroupCreate(0);
   } catch (...) {
