@@ -2,6 +2,7 @@
 // growth per object in this (64-bit) build beside the account's cost, which must not be smaller;
 // and the world that reaches every cap at once, stepped five times, with its account and the
 // heap's peak. Every allocation of the process is counted (bench/peak_memory.cpp).
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -181,7 +182,8 @@ void every_cap_at_once(benchmark::State& state) {
     scene.session->game.set_terrain(noise_terrain(64, 7));
     expect("build_ground 4096 4096 1", "ok");
     // The mesh texts go before the heap is read: they are the game's, not the plug-in's.
-    expect("create_geom_trimesh 1 " + scene.run(grid_mesh(1000, 500)), "ok");
+    std::string mesh = scene.run(grid_mesh(1000, 500));
+    expect("create_geom_trimesh 1 " + mesh, "ok");
     // The rest of the library: one more mesh of what is left of its 48 MiB.
     size_t left = ctx.limits.mesh_bytes - ctx.meshes.bytes();
     int rows = static_cast<int>((left - k_mesh_record_bytes - 200 * 16) /
@@ -207,12 +209,19 @@ void every_cap_at_once(benchmark::State& state) {
     }
     for (int i = 0; i < 256; ++i) expect("register_on_collision " + n(i + 1), "ok");
     size_t built = heap_in_use() - start;
+    // The peak while the world was made (the trimesh's tree, which OPCODE builds through a tree
+    // twice its size), and the peak of the steps alone.
+    size_t build_peak = peak_growth();
+    mark_heap();
     for (int step = 0; step < 5; ++step) expect("update 0.02", "ok");
+    size_t step_peak = built + peak_growth();
     state.counters["account_MiB"] =
         static_cast<double>(account_bytes(scene.session->ctx)) / (1 << 20);
     state.counters["built_MiB"] = static_cast<double>(built) / (1 << 20);
     state.counters["after_MiB"] = static_cast<double>(heap_in_use() - start) / (1 << 20);
-    state.counters["peak_MiB"] = static_cast<double>(peak_growth()) / (1 << 20);
+    state.counters["build_peak_MiB"] = static_cast<double>(build_peak) / (1 << 20);
+    state.counters["step_peak_MiB"] = static_cast<double>(step_peak) / (1 << 20);
+    state.counters["peak_MiB"] = static_cast<double>(std::max(build_peak, step_peak)) / (1 << 20);
     if (!failure.empty()) state.SkipWithError(failure.c_str());
   }
 }

@@ -64,9 +64,10 @@ TEST_F(memory_budget, eight_hundred_bodies_in_one_spot_step_within_256_mib) {
   EXPECT_LT(peak, k_plugin_budget_kib) << peak << " KiB";
 }
 
-// A pile of 800 bodies in one spot makes ODE's step memory and the contact group grow to what its
-// steps need; once the pile is gone (its bodies set apart), the next step gives that back.
-TEST_F(memory_budget, the_step_memory_of_a_spike_goes_back_after_it) {
+// A pile of 800 bodies in one spot makes 16,000 contact joints a step: the step's memory (ODE's and
+// the contact group's, some 14 MiB) goes back after each of its steps, so that the next collide pass
+// does not hold it too.
+TEST_F(memory_budget, the_step_memory_of_a_large_step_goes_back_after_each_step) {
 #ifdef PHYS_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
 #endif
@@ -74,14 +75,35 @@ TEST_F(memory_budget, the_step_memory_of_a_spike_goes_back_after_it) {
     ok("create_body " + std::to_string(id));
     ok("set_shape_box " + std::to_string(id) + " 1 1 1");
   }
+  step(1);
+  size_t after_one = heap_in_use();
+  step(3);
+  EXPECT_LT(heap_in_use(), after_one + (1u << 20)) << after_one << " bytes after the first step";
+}
+
+// 2000 boxes resting side by side make some 10,000 bodies and contact joints a step, whose memory
+// ODE keeps from step to step; once they are set apart (no contact left), the next step gives it
+// back.
+TEST_F(memory_budget, the_step_memory_of_a_spike_goes_back_after_it) {
+#ifdef PHYS_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
+#endif
+  ok("create_geom_box 1 200 1 200");
+  ok("set_geom_position 1 0 -0.5 0");
+  for (int id = 1; id <= 2000; ++id) {
+    ok("create_body " + std::to_string(id));
+    ok("set_shape_box " + std::to_string(id) + " 1 1 1");
+    ok("set_position " + std::to_string(id) + " " + std::to_string(id % 40 * 2 - 40) + " 0.5 " +
+       std::to_string(id / 40 * 2 - 25));
+  }
   step(3);
   size_t spike = heap_in_use();
-  for (int id = 1; id <= 800; ++id) {
+  for (int id = 1; id <= 2000; ++id) {
     ok("set_position " + std::to_string(id) + " " + std::to_string(id % 40 * 3) + " 50 " +
        std::to_string(id / 40 * 3));
   }
   step(1);
-  EXPECT_LT(heap_in_use() + (8u << 20), spike) << spike << " bytes at the spike";
+  EXPECT_LT(heap_in_use() + (1u << 20), spike) << spike << " bytes at the spike";
 }
 
 // Every kind of object that a command makes and another removes: after a first round has grown
