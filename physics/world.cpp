@@ -268,8 +268,10 @@ void step_world(PhysicsContext& ctx, float step) {
   // pass) never meets a body that the step carried out of the bound.
   disable_bodies_the_step_moved_out_of_bound(ctx);
   // The boxes of what the step moved, read now rather than by the first ray test after it; the
-  // next collide pass finds them up to date and does not compute them again.
-  ctx.ray_index.refresh();
+  // next collide pass finds them up to date and does not compute them again. A world without a
+  // ray has no ray test to come before its next ray: the index waits for that (its first build
+  // took 75 ms of the first update of 150,000 static boxes).
+  if (ctx.ray_count > 0) ctx.ray_index.refresh();
   release_step_memory_after_a_spike(ctx);
 }
 

@@ -1,11 +1,11 @@
 #include "physics/world_bounds.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "physics/body_record.h"
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
-#include "physics/space_geoms.h"
 #include "physics/world_scale.h"
 #include "text/diagnostics.h"
 
@@ -106,15 +106,29 @@ void check_body(WorldBody& entry) {
 }
 
 // Geoms without a body never move by themselves and every command that places one keeps it inside
-// the bound, so this only ever meets a geom placed by other means; it stays out of the pass.
+// the bound, so this only ever meets a geom placed by other means; it stays out of the pass. Only
+// the geoms placed since the last collide pass are read: ODE keeps them at the front of the
+// space's list, marked dirty until the pass (the only one that clears them) has placed them; the
+// geoms behind them were read before that pass. A walk of every geom took 7 ms a step at
+// 150,000 static boxes.
 void check_geoms_without_body(PhysicsContext& ctx) {
-  for_each_space_geom(ctx.space, [](const dSpaceGeomEntry& entry) {
-    if (entry.body || !entry.enabled) return;
-    if (finite_within(dGeomGetPosition(entry.geom), 3, k_world_bound)) return;
-    dGeomDisable(entry.geom);
-    diagnostic("[PHYSICS] geom %d lies outside the world bound and is disabled\n",
-               user_data_to_id(dGeomGetData(entry.geom)));
-  });
+  dSpaceGeomEntry block[128];
+  unsigned states[std::size(block)];
+  for (int first = 0;;) {
+    int listed = dSpaceListGeoms(ctx.space, first, block, static_cast<int>(std::size(block)));
+    if (listed == 0) return;
+    dGeomListStates(block, listed, states);
+    for (int i = 0; i < listed; ++i) {
+      if ((states[i] & dGeomStateDirty) == 0) return;
+      const dSpaceGeomEntry& entry = block[i];
+      if (entry.body || !entry.enabled) continue;
+      if (finite_within(dGeomGetPosition(entry.geom), 3, k_world_bound)) continue;
+      dGeomDisable(entry.geom);
+      diagnostic("[PHYSICS] geom %d lies outside the world bound and is disabled\n",
+                 user_data_to_id(dGeomGetData(entry.geom)));
+    }
+    first += listed;
+  }
 }
 
 }  // namespace
