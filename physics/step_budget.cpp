@@ -1,6 +1,7 @@
 #include "physics/step_budget.h"
 
 #include <algorithm>
+#include <new>
 
 #include "physics/ode_types.h"
 #include "physics/physics_context.h"
@@ -132,14 +133,19 @@ TriangleBudgetScope::~TriangleBudgetScope() { g_triangle_pass = previous_; }
 void release_step_memory_after_a_spike(PhysicsContext& ctx) {
   StepBudget& budget = ctx.step_budget;
   size_t work = ctx.world_bodies.size() + ctx.joints.size() + budget.contacts.used;
-  bool spike = budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work;
+  bool spike =
+      budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work;
   if (spike || work > k_step_memory_kept) {
     // The contact group keeps the blocks of its largest step too: an empty one takes its place
-    // (made first, so that when memory runs out nothing is given back this time).
-    dJointGroupID fresh = dJointGroupCreate(0);
-    dJointGroupDestroy(ctx.contact_group);
-    ctx.contact_group = fresh;
+    // (made first; when memory runs out, the old one stays, and the step that has been made
+    // does not fail for memory that was to be given back).
     dWorldCleanupWorkingMemory(ctx.world);
+    try {
+      dJointGroupID fresh = dJointGroupCreate(0);
+      dJointGroupDestroy(ctx.contact_group);
+      ctx.contact_group = fresh;
+    } catch (const std::bad_alloc&) {
+    }
     budget.largest_step_work = work;
     return;
   }
