@@ -107,8 +107,7 @@ const CostCase k_cost_cases[] = {
      {},
      [](BenchSession& s, int i) { s.run("create_geom_box " + n(i) + " 1 1 1"); },
      account_cost::geom},
-    {"static_box (the ray index built)",
-     10000,
+    {"static_box (the ray index built)", 10000,
      [](BenchSession& s) { s.run("create_ray 0 1000 5 0 0 -1 0 10"); },
      [](BenchSession& s, int i) {
        s.run("create_geom_box " + n(i) + " 1 1 1");
