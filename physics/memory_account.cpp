@@ -10,21 +10,10 @@ size_t account_bytes(const PhysicsContext& ctx) {
   size_t rays = ctx.ray_count;
   return ctx.world_bodies.size() * body + (geoms - rays) * geom + rays * ray +
          ctx.joints.size() * joint + ctx.triggers.size() * callback +
-         ctx.trimesh_triangles * trimesh_triangle +
-         ground_samples_cost(ctx.ground.samples_x, ctx.ground.samples_y) +
+         ctx.trimesh_triangles * trimesh_triangle + ctx.ground.heights.size() * ground_sample +
          (ctx.ground.geom ? ground : 0) +
          (ctx.bodies.size() + ctx.geoms.size() + ctx.rays.size()) * id_record +
          ctx.ray_ignore.size() * ignore_entry + ctx.meshes.bytes();
-}
-
-size_t ground_samples_cost(int32_t samples_x, int32_t samples_y) {
-  if (samples_x <= 0 || samples_y <= 0) return 0;
-  // The blocks of 16 x 16 cells that cover the cells, the last ones of each axis part-filled.
-  size_t blocks_x = (static_cast<size_t>(samples_x) - 1 + 15) / 16;
-  size_t blocks_y = (static_cast<size_t>(samples_y) - 1 + 15) / 16;
-  return static_cast<size_t>(samples_x) * static_cast<size_t>(samples_y) *
-             account_cost::ground_sample +
-         blocks_x * blocks_y * account_cost::ground_block;
 }
 
 size_t account_room(const PhysicsContext& ctx) {
