@@ -135,7 +135,7 @@ void release_step_memory_after_a_spike(PhysicsContext& ctx) {
   size_t work = ctx.world_bodies.size() + ctx.joints.size() + budget.contacts.used;
   bool spike =
       budget.largest_step_work > k_step_memory_spike && 4 * work < budget.largest_step_work;
-  if (spike || work > k_step_memory_kept) {
+  if (spike) {
     // The contact group keeps the blocks of its largest step too: an empty one takes its place
     // (made first; when memory runs out, the old one stays, and the step that has been made
     // does not fail for memory that was to be given back).

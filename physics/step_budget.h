@@ -86,17 +86,11 @@ class TriangleBudgetScope {
 // that needed far less than the largest since that memory was last given back (a quarter), and
 // when the largest was large (k_step_memory_spike), the memory goes back to the heap, so that a
 // spike (a pile that came apart, bodies removed) does not hold the game's memory for the rest of
-// the match. After a step whose work passed k_step_memory_kept it goes back as well: the next
-// collide pass, whose own buffers and contact joints come on top of what the world holds, does
-// not hold the step's memory too, and the step takes it afresh. Memory alone: no result changes.
+// the match. A world that steps at the same size keeps it, since taking it afresh every step costs
+// the pages' first touch again (a fifth of a 10,000-box step). Memory alone: no result changes.
 void release_step_memory_after_a_spike(PhysicsContext& ctx);
 
 // The step work, in bodies, joints and contact joints, above which a spike's memory is released.
 constexpr size_t k_step_memory_spike = 4000;
-
-// The step work above which the step's memory is released after every step: some 7 MiB of ODE's
-// step memory and 4.5 MiB of contact joints in a 64-bit build (the world at every cap, 80,000,
-// takes 36 MiB and 17 MiB); 1000 boxes landing on a floor make some 5,000.
-constexpr size_t k_step_memory_kept = 16000;
 
 }  // namespace phys

@@ -65,9 +65,9 @@ TEST_F(memory_budget, eight_hundred_bodies_in_one_spot_step_within_256_mib) {
 }
 
 // A pile of 800 bodies in one spot makes 16,000 contact joints a step: the step's memory (ODE's and
-// the contact group's, some 14 MiB) goes back after each of its steps, so that the next collide
-// pass does not hold it too.
-TEST_F(memory_budget, the_step_memory_of_a_large_step_goes_back_after_each_step) {
+// the contact group's, some 14 MiB) is taken by its first step and reused by the next, never grown
+// again step after step.
+TEST_F(memory_budget, the_step_memory_of_a_large_step_stays_as_its_first_step_left_it) {
 #ifdef PHYS_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
 #endif
