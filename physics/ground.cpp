@@ -43,10 +43,13 @@ GroundBuild build_ground(PhysicsContext& ctx, float width, float depth, float st
   next.samples_x = samples_along(width, step);
   next.samples_y = samples_along(depth, step);
   if (next.samples_x == 0 || next.samples_y == 0) return GroundBuild::bad_value;
-  // The new samples take the old ones' place in the account; a first ground adds a geom too.
-  size_t samples = static_cast<size_t>(next.samples_x) * static_cast<size_t>(next.samples_y);
-  size_t room = account_room(ctx) + ctx.ground.heights.size() * account_cost::ground_sample;
-  size_t needed = samples * account_cost::ground_sample +
+  // The new samples and blocks take the old ones' place in the account; a first ground adds a geom
+  // too.
+  size_t room =
+      account_room(ctx) + (ctx.ground.heights.empty()
+                               ? 0
+                               : ground_grid_bytes(ctx.ground.samples_x, ctx.ground.samples_y));
+  size_t needed = ground_grid_bytes(next.samples_x, next.samples_y) +
                   (ctx.ground.geom ? 0 : account_cost::geom + account_cost::ground);
   if (needed > room) return GroundBuild::no_memory;
   if (!GetTerrainPlaneVertices(ctx, next)) return GroundBuild::no_memory;

@@ -10,10 +10,20 @@ size_t account_bytes(const PhysicsContext& ctx) {
   size_t rays = ctx.ray_count;
   return ctx.world_bodies.size() * body + (geoms - rays) * geom + rays * ray +
          ctx.joints.size() * joint + ctx.triggers.size() * callback +
-         ctx.trimesh_triangles * trimesh_triangle + ctx.ground.heights.size() * ground_sample +
+         ctx.trimesh_triangles * trimesh_triangle +
+         (ctx.ground.heights.empty()
+              ? 0
+              : ground_grid_bytes(ctx.ground.samples_x, ctx.ground.samples_y)) +
          (ctx.ground.geom ? ground : 0) +
          (ctx.bodies.size() + ctx.geoms.size() + ctx.rays.size()) * id_record +
          ctx.ray_ignore.size() * ignore_entry + ctx.meshes.bytes();
+}
+
+size_t ground_grid_bytes(int32_t samples_x, int32_t samples_y) {
+  if (samples_x < 1 || samples_y < 1) return 0;
+  auto x = static_cast<size_t>(samples_x), y = static_cast<size_t>(samples_y);
+  size_t blocks = ((x - 1 + 15) / 16) * ((y - 1 + 15) / 16);
+  return x * y * account_cost::ground_sample + blocks * account_cost::ground_block;
 }
 
 size_t account_room(const PhysicsContext& ctx) {

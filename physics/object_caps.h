@@ -33,7 +33,7 @@ struct WorldLimits {
   // The meshes of the world in the mesh library (mesh_bytes_of each).
   size_t mesh_bytes = 48u << 20;
   // The memory account's limit (physics/memory_account.h): everything the world holds.
-  size_t memory = 240u << 20;
+  size_t memory = 248u << 20;
   // Per step: pairs handed to the colliders and contact joints made; beyond them the step goes
   // on with fewer contacts. Each budget is the larger of its floor and its share per body of the
   // world, so that a world at the body cap resting on a floor keeps all its contacts.

@@ -98,9 +98,9 @@ const std::vector<std::string> k_projectile =
                  26);
 
 const DocExample k_examples[] = {
-    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"87358afc6b66121e\"",
+    {"after `init`, `create_body 1` and `update 0.02`, `get_world_digest` → \"bbfa87f66ed5eac7\"",
      {"create_body 1", "update 0.02", "get_world_digest"},
-     "87358afc6b66121e"},
+     "bbfa87f66ed5eac7"},
     {"A world right after `init` has the digest \"8236781e2072e8dd\"",
      {"get_world_digest"},
      "8236781e2072e8dd"},

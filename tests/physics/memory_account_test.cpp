@@ -54,7 +54,7 @@ TEST_F(memory_account, counts_the_current_world_alone) {
   size_t expected =
       3 * cost::body + 3 * cost::geom + cost::geom /* trimesh */ + cost::geom /* ground */ +
       cost::ray + cost::joint + cost::callback + 2 * cost::trimesh_triangle + cost::ground +
-      9 * 9 * cost::ground_sample +
+      9 * 9 * cost::ground_sample + 1 * cost::ground_block +
       (3 /* bodies 1, 2, 5 */ + 2 /* geoms 3, 6 */ + 1 /* ray 4 */) * cost::id_record +
       cost::ignore_entry + mesh_bytes_of(4, 2);
   EXPECT_EQ(first, expected);
