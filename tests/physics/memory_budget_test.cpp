@@ -4,7 +4,6 @@
 // run in the plain builds only.
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 
 #include "physics/ode_types.h"
 #include "tests/physics/body_fixture.h"
+#include "tests/physics/heap_in_use.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PHYS_TEST_SANITIZED 1
@@ -42,11 +42,6 @@ long peak_kib_of(const std::function<void()>& scene) {
   EXPECT_EQ(wait4(child, &status, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   return usage.ru_maxrss;
-}
-
-size_t heap_in_use() {
-  struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
 }
 
 // Every pair touches, and each could give 8 contact joints: the step's budgets bound the update.

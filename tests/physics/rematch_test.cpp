@@ -3,7 +3,6 @@
 // same digest; the mesh ids may differ, "-1" may not. And the library's memory stays bounded over
 // any number of matches, each loading meshes of its own.
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/context_parts.h"
+#include "tests/physics/heap_in_use.h"
 #include "text/diagnostics.h"
 #include "tools/physim/plugin_session.h"
 
@@ -110,11 +110,6 @@ TEST(rematch, builds_the_same_world_as_a_fresh_game) {
     ASSERT_EQ(game.play(other_mesh)[1], "the mesh loaded");
     EXPECT_EQ(game.play(map_mesh), fresh) << "after a match of another mesh-heavy map";
   }
-}
-
-size_t heap_in_use() {
-  struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
 }
 
 // 50 matches, each loading a different mesh of 41 MB of the library: every one loads, the library
